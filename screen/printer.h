@@ -1,0 +1,12 @@
+#pragma once
+
+// The printer that stands for LPT1: a device or file named by VTRMAN_PRINTER.
+
+#include <cstdint>
+
+#include "screen/pc.h"
+
+// BIOS status byte of the printer target, as INT 17h AH=2 returns it in AH.
+std::uint8_t PrinterStatus(Pc& pc);
+// Opens the printer target for writing; returns the descriptor or -1 with errno set.
+int OpenPrinter(Pc& pc);
