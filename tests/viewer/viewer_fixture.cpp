@@ -1,0 +1,12 @@
+#include "viewer/viewer_fixture.h"
+
+#include "screen/toolkit.h"
+
+RunResult ViewerFixture::Run(std::vector<std::string> args)
+{
+    pc().dos.args = std::move(args);
+    return RunProgram(pc(), [&] {
+        InitScreen(pc());
+        RunViewer(*v);
+    });
+}
