@@ -41,10 +41,10 @@ const DisplayProfile* FindProfile(std::string_view name);
 // A scroll of full-width console window rows, kept so that the presenter can
 // send it as one terminal scroll instead of repainting the rows.
 struct ScrollOp {
-    Row top;     // first screen row of the window, 1-based
-    Row bottom;  // last screen row of the window
-    Row at;      // the row that was inserted (down) or deleted (up)
-    bool down;   // true: rows at..bottom-1 moved down one; false: rows at+1..bottom moved up
+    Row top;     // first screen row of the region, 1-based
+    Row bottom;  // last screen row of the region
+    bool down;   // true: rows top..bottom-1 moved down one and top is blank;
+                 // false: rows top+1..bottom moved up one and bottom is blank
 };
 
 struct Pc;
