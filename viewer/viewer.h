@@ -57,6 +57,7 @@ struct Viewer {
     FixedString<28> SearchPattern;
     TextPos ResumePos = 0;
     bool search_succeeded = false;  // ResumePos holds a match
+    TextPos MatchStart = 0;         // first character the last successful search matched
 
     // Printing
     std::uint8_t PageLength = 66;
