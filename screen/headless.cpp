@@ -1,0 +1,124 @@
+#include "screen/headless.h"
+
+#include <cstdio>
+
+#include "screen/cp437.h"
+#include "screen/keyboard.h"
+#include "screen/toolkit.h"
+
+HeadlessHost& HeadlessHost::Type(std::string_view chars)
+{
+    Burst b;
+    for (char c : chars)
+        b.words.push_back(static_cast<std::uint8_t>(c));
+    script.push_back(std::move(b));
+    return *this;
+}
+
+HeadlessHost& HeadlessHost::Extended(std::uint8_t scan_code)
+{
+    script.push_back(Burst{{static_cast<std::uint16_t>(scan_code << 8)}, -1});
+    return *this;
+}
+
+HeadlessHost& HeadlessHost::Keys(std::vector<std::uint16_t> words, int polls_before)
+{
+    script.push_back(Burst{std::move(words), polls_before});
+    return *this;
+}
+
+void HeadlessHost::Activate(Pc& pc)
+{
+    pc.active = true;
+    ++activations;
+}
+
+void HeadlessHost::Present(Pc& pc)
+{
+    ++presents;
+    pc.scroll_count = 0;
+    pc.scrolls_lost = false;
+}
+
+static void Deliver(Pc& pc, const HeadlessHost::Burst& b)
+{
+    for (std::uint16_t w : b.words)
+        PushKey(pc, static_cast<std::uint8_t>(w & 0xFF), static_cast<std::uint8_t>(w >> 8));
+}
+
+void HeadlessHost::PumpKeys(Pc& pc, int timeout_ms)
+{
+    if (timeout_ms == 0) {
+        if (!script.empty() && script.front().polls_before >= 0) {
+            if (script.front().polls_before-- == 0) {
+                Deliver(pc, script.front());
+                script.pop_front();
+            }
+        }
+        return;
+    }
+    if (script.empty())
+        throw KeysExhausted{};
+    Deliver(pc, script.front());
+    script.pop_front();
+}
+
+void HeadlessHost::Bell(Pc&)
+{
+    ++bells;
+}
+
+void HeadlessHost::Sleep(Pc&, int ms)
+{
+    slept_ms += ms;
+}
+
+void HeadlessHost::WritePlain(Pc&, std::string_view bytes)
+{
+    plain_output.append(bytes);
+}
+
+void HeadlessHost::Release(Pc&)
+{
+    released = true;
+}
+
+HeadlessPc::HeadlessPc(const DisplayProfile& profile, Row rows)
+{
+    ResetPc(pc, host, profile, rows);
+}
+
+std::string RowText(const Pc& pc, Row row)
+{
+    std::string s;
+    for (int col = 1; col <= 80; ++col)
+        s += static_cast<char>(CharAt(pc, static_cast<Col>(col), row));
+    return s;
+}
+
+std::string RowAttrs(const Pc& pc, Row row)
+{
+    std::string s;
+    char hex[3];
+    for (int col = 1; col <= 80; ++col) {
+        std::snprintf(hex, sizeof hex, "%02X", AttrAt(pc, static_cast<Col>(col), row));
+        s += hex;
+    }
+    return s;
+}
+
+std::string ScreenDump(const Pc& pc)
+{
+    std::string out;
+    for (int row = 1; row <= pc.rows; ++row) {
+        std::string text = RowText(pc, static_cast<Row>(row));
+        out += '|';
+        for (char c : text)
+            AppendCp437AsUtf8(out, static_cast<std::uint8_t>(c));
+        out += "|\n";
+    }
+    out += "attributes:\n";
+    for (int row = 1; row <= pc.rows; ++row)
+        out += RowAttrs(pc, static_cast<Row>(row)) + "\n";
+    return out;
+}
