@@ -114,7 +114,7 @@ std::string ScreenDump(const Pc& pc)
         std::string text = RowText(pc, static_cast<Row>(row));
         out += '|';
         for (char c : text)
-            AppendCp437AsUtf8(out, static_cast<std::uint8_t>(c));
+            AppendGlyphUtf8(out, static_cast<std::uint8_t>(c));
         out += "|\n";
     }
     out += "attributes:\n";
