@@ -1,0 +1,103 @@
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "prncfg/prncfg.h"
+#include "prncfg_fixture.h"
+
+namespace {
+
+// "{root}" in a case stands for the temporary directory.
+struct DirCase {
+    const char* what;
+    std::vector<std::string> dirs;      // made first
+    std::vector<std::string> programs;  // directories holding vantor.exe; "" is the current one
+    std::optional<std::string> vtrpath;
+    std::optional<std::string> path;
+    std::string expected;  // ProductDir
+};
+
+std::string Expand(std::string s, const std::string& root)
+{
+    for (std::size_t at; (at = s.find("{root}")) != std::string::npos;)
+        s.replace(at, 6, root);
+    return s;
+}
+
+// A relative directory whose absolute path is longer than a name string.
+const std::string kDeepDir = std::string(60, 'd') + "/" + std::string(60, 'e') + "/" +
+                             std::string(60, 'f') + "/" + std::string(60, 'g');
+
+const DirCase kDirCases[] = {
+    {"only along PATH", {"nowhere"}, {"bin"}, {}, "{root}/nowhere:{root}/bin", "{root}/bin/"},
+    {"PATH entry expanded", {"sub"}, {"bin"}, {}, "sub/../bin", "{root}/bin/"},
+    {"PATH entry keeps its case", {}, {"Prod"}, {}, "{root}/Prod", "{root}/Prod/"},
+    {"vtrpath with a trailing ;", {}, {"prod"}, "{root}/prod;", {}, "{root}/prod/"},
+    {"vtrpath with trailing blanks", {}, {"prod"}, "{root}/prod   ", {}, "{root}/prod/"},
+    {"vtrpath ending in /", {}, {"prod"}, "{root}/prod/", {}, "{root}/prod/"},
+    {"vtrpath relative, kept as written", {}, {"prod"}, "prod", {}, "prod/"},
+    {"vtrpath list: where the program is", {"a", "c"}, {"b"}, "{root}/a;{root}/b:{root}/c", {},
+     "{root}/b/"},
+    {"vtrpath without the program, then PATH", {"prod"}, {"bin"}, "{root}/prod", "{root}/bin",
+     "{root}/bin/"},
+    {"vtrpath without the program, then here", {"prod"}, {""}, "{root}/prod", {}, "{root}/"},
+    {"the current directory wins over vtrpath", {}, {"", "prod"}, "{root}/prod", {}, "{root}/"},
+    {"a directory named vantor.exe does not count", {"vantor.exe"}, {"bin"}, {}, "{root}/bin",
+     "{root}/bin/"},
+    {"an absolute path too long for a name: as found", {}, {kDeepDir}, {}, kDeepDir,
+     kDeepDir + "/"},
+    {"found nowhere: the current directory", {"bin"}, {}, "{root}/bin", "{root}/bin", ""},
+};
+
+class ProductDirTest : public PrncfgTest, public ::testing::WithParamInterface<DirCase> {
+protected:
+    void Prepare(const DirCase& c)
+    {
+        for (const std::string& d : c.dirs)
+            MakeDir(d);
+        for (const std::string& d : c.programs) {
+            if (!d.empty())
+                MakeDir(d);
+            MakeFile(d.empty() ? "vantor.exe" : d + "/vantor.exe");
+        }
+        SetEnv("VTRPATH", c.vtrpath ? std::optional(Expand(*c.vtrpath, root)) : std::nullopt);
+        if (c.path)
+            SetEnv("PATH", Expand(*c.path, root));
+    }
+};
+
+TEST_P(ProductDirTest, ChoosesTheDirectoryOfTheProgramFile)
+{
+    const DirCase& c = GetParam();
+    SCOPED_TRACE(c.what);
+    Prepare(c);
+    PrinterConfig config;
+    config.pc = &pc();
+    FindProductDir(config);
+    const std::string expected = Expand(c.expected, root);
+    EXPECT_EQ(config.ProductDir.View(), expected);
+    EXPECT_EQ(config.PrinterFile.name.View(), expected + "vantor.prn");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProductDirTest, ::testing::ValuesIn(kDirCases));
+
+class SaveDirTest : public ProductDirTest {};
+
+// One case through PATH with an absolute name, one with a relative name.
+TEST_P(SaveDirTest, SavesIntoTheDirectoryFound)
+{
+    const DirCase& c = GetParam();
+    SCOPED_TRACE(c.what);
+    Prepare(c);
+    host().Type("3Y");
+    EXPECT_EQ(Run().exit_code, 0);
+    EXPECT_EQ(Line(23), "    Done!");
+    const std::string dir = Expand(c.expected, root);
+    EXPECT_EQ(ReadFile(dir + "vantor.prn"), ExpectedPrinterFile(3));
+    EXPECT_EQ(List(dir), (std::vector<std::string>{"vantor.exe", "vantor.prn"}));
+    EXPECT_FALSE(ReadFile("vantor.prn").has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaveDirTest, ::testing::Values(kDirCases[0], kDirCases[12]));
+
+}  // namespace
