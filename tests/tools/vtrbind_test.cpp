@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tools_test_support.h"
+#include "viewer/document_image.h"
+
+namespace {
+
+const std::string kSample =
+    "fSample Title\n\x06"
+    "1\x05\x0f"
+    "4. First topic\n\x06"
+    "2\x05\x0f"
+    "6. Second topic\n\nFirst topic\n\tPlain and \x06"
+    "bold\x05 words.\nSecond topic\nThe end.\n";
+
+struct BindTest : ::testing::Test {
+    TempDir dir;
+    std::string viewer = dir.File("vtrman");
+    std::string doc = dir.File("doc.txt");
+    std::string output = dir.File("out");
+
+    void SetUp() override
+    {
+        WriteFile(viewer, FakeViewer("old document\r"));
+        chmod(viewer.c_str(), 0751);
+    }
+    std::string Extracted(const std::string& program)
+    {
+        std::string out;
+        EXPECT_EQ(Vtrbind({"--extract", program}, &out), 0);
+        return out;
+    }
+    std::string StoredColours(const std::string& program)
+    {
+        return ReadFile(program).substr(kFakeRecordOffset + kStoredBarOffset, 3);
+    }
+};
+
+TEST_F(BindTest, BindThenExtractGivesTheDocumentBack)
+{
+    std::string every_byte;
+    for (int c = 0; c < 256; ++c)
+        if (c != '\n' && c != '\r' && c != 5)
+            every_byte += static_cast<char>(c);
+    struct Case {
+        std::string document, expected;
+    } cases[] = {
+        {kSample, [] { std::string s = kSample; for (char& c : s) if (c == '\n') c = '\r'; return s; }()},
+        {"#CR LF\r\nline\r\n", "#CR LF\rline\r"},
+        {every_byte + "\r", every_byte + "\r"},
+        {"", ""},
+        {std::string(kMaxDocumentBytes, 'x'), std::string(kMaxDocumentBytes, 'x')},
+    };
+    for (const Case& c : cases) {
+        WriteFile(doc, c.document);
+        ASSERT_EQ(Vtrbind({"--viewer", viewer, doc, output}), 0);
+        EXPECT_EQ(Extracted(output), c.expected);
+        const std::string bound = ReadFile(output);
+        const std::string original = ReadFile(viewer);
+        ASSERT_EQ(bound.size(), original.size());
+        // Only the record changes, and in it only length and text.
+        EXPECT_EQ(bound.substr(0, kFakeRecordOffset), original.substr(0, kFakeRecordOffset));
+        EXPECT_EQ(bound.substr(kFakeRecordOffset + kStoredBarOffset),
+                  original.substr(kFakeRecordOffset + kStoredBarOffset));
+        const std::string text = bound.substr(kFakeRecordOffset + kTextOffset, kTextCapacity);
+        EXPECT_EQ(text.find_first_not_of(' ', c.expected.size()), std::string::npos)
+            << "blanks after the document";
+    }
+}
+
+TEST_F(BindTest, OutputKeepsTheViewersModeAndNoTemporaryFileStays)
+{
+    WriteFile(doc, kSample);
+    ASSERT_EQ(Vtrbind({"--viewer", viewer, doc, output}), 0);
+    struct stat st {};
+    ASSERT_EQ(stat(output.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0751u);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path))
+        ++files;
+    EXPECT_EQ(files, 3u);  // viewer, document, output
+}
+
+TEST_F(BindTest, DocumentFromStandardInput)
+{
+    WriteFile(doc, "#From stdin\nline\n");
+    const int saved = dup(STDIN_FILENO);
+    const int fd = open(doc.c_str(), O_RDONLY);
+    dup2(fd, STDIN_FILENO);
+    close(fd);
+    const int status = Vtrbind({"--viewer", viewer, "-", output});
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(Extracted(output), "#From stdin\rline\r");
+}
+
+TEST_F(BindTest, ColorsStoreTheSchemeAndOtherwiseTheStoredColoursStay)
+{
+    WriteFile(viewer, FakeViewer("", 0x12, 0x34, 0x56));
+    WriteFile(doc, kSample);
+    // bar, body, highlight as the record stores them
+    struct Case {
+        std::vector<std::string> colours;
+        std::string stored;
+    } cases[] = {
+        {{}, "\x12\x34\x56"},
+        {{"--colors", "0"}, "\x70\x07\x0e"},
+        {{"--colors=15"}, "\x70\x9f\x9e"},
+        {{"--colors", "18"}, "\x40\x6e\x6f"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.colours;
+        args.insert(args.end(), {"--viewer", viewer, doc, output});
+        ASSERT_EQ(Vtrbind(args), 0);
+        EXPECT_EQ(StoredColours(output), c.stored) << testing::PrintToString(c.colours);
+    }
+}
+
+TEST_F(BindTest, RefusalsNameTheLimitAndLeaveOutputUntouched)
+{
+    const std::string two_markers = FakeViewer() + FakeViewer();
+    std::string no_marker = FakeViewer();
+    no_marker[kFakeRecordOffset + kMarkerOffset + 3] = 'z';
+    // Marker two bytes from the end: no record fits around it.
+    const std::string truncated = FakeViewer().substr(0, kFakeRecordOffset + 100);
+    struct Case {
+        std::string document, viewer_file, message;
+    } cases[] = {
+        {std::string(kMaxDocumentBytes + 1, 'x'), "",
+         "doc.txt:1: error: document is 63,000 bytes; the limit is 62,999"},
+        {std::string(6999, '\n'), "", "doc.txt:6999: error: document has 6,999 lines; the limit is 6,998"},
+        {"pNo line end", "", "doc.txt:title: error: header line (flag character 'p') has no line end"},
+        {"#T\n\x05ZZZZZ\n", "", "doc.txt:1: error: the bytes 5 ZZZZZ"},
+        {kSample, no_marker, "found 0 record markers (05 5A 5A 5A 5A 5A); a viewer has exactly 1"},
+        {kSample, two_markers, "found 2 record markers (05 5A 5A 5A 5A 5A); a viewer has exactly 1"},
+        {kSample, truncated, "no 63,011-byte record fits"},
+    };
+    for (const Case& c : cases) {
+        WriteFile(doc, c.document);
+        WriteFile(viewer, c.viewer_file.empty() ? FakeViewer() : c.viewer_file);
+        WriteFile(output, "previous output");
+        std::string err;
+        EXPECT_EQ(Vtrbind({"--viewer", viewer, doc, output}, nullptr, &err), 1) << c.message;
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(ReadFile(output), "previous output");
+    }
+}
+
+TEST_F(BindTest, FailedWritesLeaveOutputAlone)
+{
+    WriteFile(doc, kSample);
+    std::string err;
+    EXPECT_EQ(Vtrbind({"--viewer", viewer, doc, dir.File("missing/out")}, nullptr, &err), 1);
+    EXPECT_NE(err.find("cannot create a temporary file in"), std::string::npos) << err;
+    EXPECT_EQ(Vtrbind({"--viewer", dir.File("nothing"), doc, output}, nullptr, &err), 1);
+    EXPECT_NE(err.find("cannot open viewer"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+TEST_F(BindTest, ExtractRefusesADamagedRecordAndMissingMarkers)
+{
+    std::string damaged = FakeViewer();
+    damaged[kFakeRecordOffset] = '\xff';
+    damaged[kFakeRecordOffset + 1] = '\xff';
+    WriteFile(output, damaged);
+    std::string out, err;
+    EXPECT_EQ(Vtrbind({"--extract", output}, &out, &err), 1);
+    EXPECT_EQ(out, "");
+    EXPECT_NE(err.find("length field reads 65535, outside 1..63000"), std::string::npos) << err;
+    WriteFile(output, FakeViewer() + FakeViewer());
+    EXPECT_EQ(Vtrbind({"--extract", output}, &out, &err), 1);
+    EXPECT_NE(err.find("found 2 record markers"), std::string::npos) << err;
+}
+
+TEST_F(BindTest, CheckReportsFindingsAndExitsOneOnErrors)
+{
+    std::string out;
+    WriteFile(doc, kSample);
+    EXPECT_EQ(Vtrbind({"--check", doc}, &out), 0);
+    EXPECT_EQ(out, "");
+    WriteFile(doc, "#T\n\x0f" "7 nowhere\n" + std::string(81, 'x') + "\n");
+    EXPECT_EQ(Vtrbind({"--check", doc}, &out), 0);
+    EXPECT_EQ(out, doc + ":1: warning: menu marker target 7 is outside the document's lines 1..2\n" +
+                       doc + ":2: warning: line is 81 columns wide; the screen shows 80\n");
+    WriteFile(doc, "fno end");
+    EXPECT_EQ(Vtrbind({"--check", doc}, &out), 1);
+    EXPECT_EQ(out, doc + ":title: error: header line (flag character 'f') has no line end; the "
+                         "title must end with CR\n");
+}
+
+TEST(VtrbindCommandLine, BadCommandLinesExitTwo)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"doc"},
+        {"a", "b", "c"},
+        {"--colors", "19", "a", "b"},
+        {"--colors", "-1", "a", "b"},
+        {"--colors", "abc", "a", "b"},
+        {"--colors", "", "a", "b"},
+        {"--colors"},
+        {"--viewer"},
+        {"--frobnicate", "a", "b"},
+        {"--extract"},
+        {"--extract", "a", "b"},
+        {"--check", "a", "--extract", "b"},
+        {"--colors", "3", "--check", "a"},
+        {"a", "-"},
+        {"--help", "extra"},
+    };
+    for (const auto& args : cases) {
+        std::string err;
+        EXPECT_EQ(Vtrbind(args, nullptr, &err), 2) << testing::PrintToString(args);
+        EXPECT_NE(err.find("Try 'vtrbind --help'"), std::string::npos);
+    }
+}
+
+TEST(VtrbindCommandLine, HelpAndVersion)
+{
+    std::string out;
+    EXPECT_EQ(Vtrbind({"--help"}, &out), 0);
+    EXPECT_EQ(out.rfind("Usage: vtrbind [--viewer FILE] [--colors N] DOCUMENT OUTPUT\n", 0), 0u);
+    EXPECT_EQ(Vtrbind({"--version"}, &out), 0);
+    EXPECT_EQ(out.rfind("vtrbind ", 0), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+#pragma once
+
+// The document as the converter reads it: from a file or standard input,
+// with its line ends already turned into the viewer's CR.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "viewer/document_image.h"
+
+// Only the first 62,999 bytes are kept, as no more fit the record; size counts
+// every converted byte so that a refusal can name the real figure.
+struct DocumentBytes {
+    std::array<std::uint8_t, kMaxDocumentBytes> bytes{};
+    std::size_t size = 0;
+    bool after_cr = false;  // the last byte read was CR, so an LF now is its pair
+    bool cut_short = false;  // reading stopped at kReadLimit; size is a lower bound
+};
+
+// Reading stops here: the figure in a refusal is then "at least" this much,
+// and an endless input such as a device cannot keep the converter busy.
+constexpr std::size_t kReadLimit = std::size_t{1} << 24;
+
+// Appends raw input: CR LF pairs and lone LF bytes become CR, every other
+// byte stays. Works across chunk boundaries.
+void AppendConverted(DocumentBytes& d, std::span<const std::uint8_t> chunk);
+
+// The bytes kept, at most 62,999 of them.
+std::span<const std::uint8_t> KeptBytes(const DocumentBytes& d);
+
+// True when the whole document fits the record.
+bool FitsRecord(const DocumentBytes& d);
+
+// Reads a whole file, or standard input for "-". False, with a one-line
+// reason in error, when it cannot be read.
+bool ReadDocument(const std::string& path, DocumentBytes& d, std::string& error);

@@ -1,0 +1,44 @@
+#pragma once
+
+// A viewer program file, the record inside it, and writing a bound copy.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "tools/document_input.h"
+
+struct ViewerFile {
+    std::vector<std::uint8_t> bytes;
+    mode_t mode = 0755;
+    std::size_t record_offset = 0;  // where the DocumentImage starts in bytes
+};
+
+// A viewer file larger than this is not a viewer; refusing it keeps a wrong
+// argument from filling the memory.
+constexpr std::size_t kMaxViewerFileSize = std::size_t{1} << 28;
+
+// Reads a viewer file and finds its one record. False with a one-line reason.
+bool LoadViewerFile(const std::string& path, ViewerFile& v, std::string& error);
+
+// The offset of the record in a program file: the position of its one marker
+// minus 2. Nothing when the marker is missing, found more than once, or the
+// record would not fit the file; error then says which.
+std::optional<std::size_t> FindRecord(std::span<const std::uint8_t> file, std::string& error);
+
+// Writes the document into the record. scheme is 0..18 to store that colour
+// scheme's attributes, or nothing to keep the stored colours.
+void PutDocument(ViewerFile& v, const DocumentBytes& d, std::optional<int> scheme);
+
+// The embedded document's bytes. False when the record's length field is
+// outside 1..63000.
+bool GetDocument(const ViewerFile& v, std::vector<std::uint8_t>& document, std::string& error);
+
+// Writes bytes to path through a temporary file in the same directory and a
+// rename, with the given mode: path is either replaced whole or left alone.
+bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, mode_t mode,
+                         std::string& error);
