@@ -54,3 +54,30 @@ int Cp437FromUnicode(char32_t cp)
             return b;
     return -1;
 }
+
+// clang-format off
+// Nearest ASCII of each byte from 0x80 on, sixteen bytes a line.
+constexpr char kNearestAsciiHigh[129] =
+    // x0..xF
+    "CueaaaaceeeiiiAA"  // 8x
+    "EaAooouuyOUcLYPf"  // 9x
+    "aiounNao?--42!<>"  // Ax
+    "###|++++++|+++++"  // Bx
+    "++++-++++++++=++"  // Cx
+    "+++++++++++#####"  // Dx
+    "aBGpSsmtFTOd8fen"  // Ex
+    "=+><()/=o..Vn2# "; // Fx
+// Nearest ASCII of the PC glyphs of the control bytes 0x00-0x1F.
+constexpr char kNearestAsciiLow[33] = " @@v*cs*ooo%%nn*><|!PS-|^v><L-^v";
+// clang-format on
+
+char Cp437NearestAscii(std::uint8_t byte)
+{
+    if (byte < 0x20)
+        return kNearestAsciiLow[byte];
+    if (byte == 0x7F)
+        return '^';
+    if (byte < 0x80)
+        return static_cast<char>(byte);
+    return kNearestAsciiHigh[byte - 0x80];
+}

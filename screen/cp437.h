@@ -17,3 +17,9 @@ void AppendGlyphUtf8(std::string& out, std::uint8_t byte);
 void AppendUtf8(std::string& out, char32_t code_point);
 // The byte whose glyph is code_point among 0x80-0xFF, or -1.
 int Cp437FromUnicode(char32_t code_point);
+
+// The nearest ASCII character to the glyph of a code page 437 byte, for
+// terminals and pipes that cannot show the glyph: line drawing as + - |,
+// shades and blocks as #, accented letters as their base letter. Never a
+// control character.
+char Cp437NearestAscii(std::uint8_t byte);
