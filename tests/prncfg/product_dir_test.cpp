@@ -1,4 +1,5 @@
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@ struct DirCase {
     std::optional<std::string> path;
     std::string expected;  // ProductDir
 };
+
+void PrintTo(const DirCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 std::string Expand(std::string s, const std::string& root)
 {
