@@ -108,11 +108,21 @@ bool LineOfLabel(const Labels& labels, std::string_view name, std::string& digit
     return true;
 }
 
+bool ParseNumber(std::string_view text, unsigned& value)
+{
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc{} && end == text.data() + text.size();
+}
+
+// {N} or {N*K}.
 bool ExpandByte(std::string_view body, std::string& out, std::string& error)
 {
-    unsigned value = 0;
-    const auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), value);
-    if (ec != std::errc{} || end != body.data() + body.size() || value > 255) {
+    const auto star = body.find('*');
+    unsigned value = 0, times = 1;
+    const bool ok = ParseNumber(body.substr(0, star), value) && value <= 255 &&
+                    (star == std::string_view::npos ||
+                     (ParseNumber(body.substr(star + 1), times) && times <= 255));
+    if (!ok) {
         error = "unknown escape {" + std::string(body) + "}";
         return false;
     }
@@ -120,7 +130,7 @@ bool ExpandByte(std::string_view body, std::string& out, std::string& error)
         error = "{" + std::string(body) + "} would end a line; end the source line instead";
         return false;
     }
-    out += static_cast<char>(value);
+    out.append(times, static_cast<char>(value));
     return true;
 }
 

@@ -7,6 +7,7 @@
 //
 //   {N}               the byte N, 0..255; not 10 or 13, since lines end where
 //                     the source's lines end
+//   {N*K}             the byte N, K times (a row of box-drawing characters)
 //   {hi} {lo}         the style codes 6 and 5: highlight on and off
 //   {label NAME}      names the line it stands in; writes nothing
 //   {choice D NAME}   a menu choice: 6, the digit D (1..9), 5, the marker 15

@@ -29,12 +29,12 @@ TEST(DocumentSource, ChoicesLeadToTheirLabelledLines)
                        "{choice 2 second}. Second\n"
                        "{--} a comment\n"
                        "{label first}First topic, see {line second}\n"
-                       "{label second}{hi}Second{lo} {{braces} {201}{205}{187}\n"),
+                       "{label second}{hi}Second{lo} {{braces} {201}{205*3}{187}\n"),
               "fTitle\n"
               "\x06" "1\x05\x0f" "3. First\n"
               "\x06" "2\x05\x0f" "4. Second\n"
               "First topic, see 4\n"
-              "\x06Second\x05 {braces} \xc9\xcd\xbb\n");
+              "\x06Second\x05 {braces} \xc9\xcd\xcd\xcd\xbb\n");
 }
 
 TEST(DocumentSource, WithoutAHeaderLineTheFirstLineIsLineOne)
@@ -52,6 +52,8 @@ TEST(DocumentSource, MistakesNameTheSourceLine)
         {"{label a}\n{label a}\n", "source line 2: label 'a' is defined twice"},
         {"text {hi\n", "source line 1: a '{' without its '}' (write {{ for a brace)"},
         {"{256}\n", "source line 1: unknown escape {256}"},
+        {"{196*}\n", "source line 1: unknown escape {196*}"},
+        {"{196*x}\n", "source line 1: unknown escape {196*x}"},
         {"{bold}\n", "source line 1: unknown escape {bold}"},
         {"{10}\n", "source line 1: {10} would end a line; end the source line instead"},
         {"{label a}{choice 0 a}\n", "source line 1: {choice} needs a digit 1..9 and a label"},
