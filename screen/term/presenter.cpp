@@ -1,0 +1,222 @@
+#include "screen/term/presenter.h"
+
+#include <algorithm>
+
+#include "screen/cp437.h"
+#include "screen/term/presenter_ops.h"
+
+namespace {
+
+// An erase sequence (ECH) pays off from this many blanks on.
+constexpr int kMinEraseRun = 5;
+
+std::uint8_t VideoChar(const Pc& pc, int col, int row)
+{
+    return pc.video[static_cast<std::size_t>((row - 1) * 160 + (col - 1) * 2)];
+}
+
+Attr VideoAttr(const Pc& pc, int col, int row)
+{
+    return pc.video[static_cast<std::size_t>((row - 1) * 160 + (col - 1) * 2 + 1)];
+}
+
+std::uint32_t VideoCell(const Pc& pc, int col, int row)
+{
+    return ShadowCell(VideoChar(pc, col, row), VideoAttr(pc, col, row));
+}
+
+bool IsBlank(std::uint8_t ch) { return kCp437Glyphs[ch] == U' '; }
+
+// The part of the grid the terminal can show: all of it unless the terminal
+// was made smaller while the program runs.
+int LastCol(const Presenter& p) { return std::min(Presenter::kCols, p.term.cols); }
+int LastRow(const Presenter& p) { return std::min<int>(p.rows, p.term.rows); }
+
+// The attribute most cells of the grid have: the full repaint clears in it.
+Attr CommonAttr(const Pc& pc, Row rows)
+{
+    std::array<int, 256> counts{};
+    for (int row = 1; row <= rows; ++row)
+        for (int col = 1; col <= Presenter::kCols; ++col)
+            ++counts[VideoAttr(pc, col, row)];
+    return static_cast<Attr>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+}
+
+// Clears the terminal so that the shadow is known again: in the grid's most
+// common attribute where erasing paints it and the grid fills the terminal,
+// else in the terminal's default colours with every cell left to draw.
+void ClearTerminal(Presenter& p, const Pc& pc)
+{
+    SetRegion(p, 1, p.term.rows);
+    const Attr common = CommonAttr(pc, p.rows);
+    const bool fills = p.term.cols == Presenter::kCols && p.term.rows == p.rows;
+    const Rendition r = RenditionOf(common, p.term.color_mode, pc.bios.blink);
+    std::uint32_t blank = Presenter::kUnknown;
+    if (p.term.bce && fills && EraseMatches(r)) {
+        SetAttr(p, common, pc.bios.blink);
+        blank = ShadowCell(' ', common);
+    } else {
+        AppendSgr(p.out, p.rendition_known ? &p.rendition : nullptr, Rendition{});
+        p.rendition = Rendition{};
+        p.rendition_known = true;
+        p.cur_attr = -1;
+    }
+    p.out += "\x1b[H\x1b[2J";
+    p.cur_col = p.cur_row = 1;
+    p.shadow.fill(blank);
+    p.valid = true;
+    p.shown_blink = pc.bios.blink;
+}
+
+// Cells whose bit 7 now means something else must be drawn again.
+void ForgetBlinkingCells(Presenter& p)
+{
+    for (auto& cell : p.shadow)
+        if (cell != Presenter::kUnknown && (cell & 0x8000) != 0)
+            cell = Presenter::kUnknown;
+}
+
+// Length of the run of blanks in attr starting at (col, row).
+int BlankRun(const Presenter& p, const Pc& pc, int col, int row, Attr attr)
+{
+    int end = col;
+    while (end <= LastCol(p) && IsBlank(VideoChar(pc, end, row)) &&
+           VideoAttr(pc, end, row) == attr)
+        ++end;
+    return end - col;
+}
+
+// Erases a run of changed blanks with EL or ECH where that is cheaper than
+// writing them; returns the number of cells done, 0 when it did not pay.
+int EraseBlankRun(Presenter& p, const Pc& pc, int col, int row)
+{
+    const Attr attr = VideoAttr(pc, col, row);
+    if (!p.term.bce || !IsBlank(VideoChar(pc, col, row)) ||
+        !EraseMatches(RenditionOf(attr, p.term.color_mode, pc.bios.blink)))
+        return 0;
+    const int run = BlankRun(p, pc, col, row, attr);
+    const bool to_line_end = col + run > Presenter::kCols && p.term.cols == Presenter::kCols;
+    if (run < kMinEraseRun && !(to_line_end && run >= 3))
+        return 0;
+    MoveCursorTo(p, col, row);
+    SetAttr(p, attr, pc.bios.blink);
+    p.out += to_line_end ? std::string("\x1b[K") : "\x1b[" + std::to_string(run) + 'X';
+    std::fill_n(p.shadow.begin() + static_cast<long>(ShadowIndex(col, row)), run,
+                ShadowCell(' ', attr));
+    return run;
+}
+
+// Moves to (col, row), rewriting the unchanged cells in between where that
+// is shorter than a cursor movement.
+void ReachCell(Presenter& p, const Pc& pc, int col, int row)
+{
+    if (p.cur_row != row || p.cur_col == 0 || p.cur_col >= col || !p.rendition_known)
+        return MoveCursorTo(p, col, row);
+    std::size_t bytes = 0;
+    std::string gap;
+    for (int c = p.cur_col; c < col; ++c) {
+        if (VideoAttr(pc, c, row) != p.cur_attr ||
+            p.shadow[ShadowIndex(c, row)] != VideoCell(pc, c, row))
+            return MoveCursorTo(p, col, row);
+        AppendGlyphUtf8(gap, VideoChar(pc, c, row));
+        bytes = gap.size();
+    }
+    if (bytes > MoveCost(p, col, row))
+        return MoveCursorTo(p, col, row);
+    p.out += gap;
+    p.cur_col = col;
+}
+
+void PresentRow(Presenter& p, const Pc& pc, int row)
+{
+    for (int col = 1; col <= LastCol(p);) {
+        const std::uint32_t cell = VideoCell(pc, col, row);
+        if (p.shadow[ShadowIndex(col, row)] == cell) {
+            ++col;
+            continue;
+        }
+        if (const int erased = EraseBlankRun(p, pc, col, row)) {
+            col += erased;
+            continue;
+        }
+        ReachCell(p, pc, col, row);
+        SetAttr(p, VideoAttr(pc, col, row), pc.bios.blink);
+        PutGlyph(p, VideoChar(pc, col, row));
+        p.shadow[ShadowIndex(col, row)] = cell;
+        ++col;
+    }
+}
+
+void PresentCursor(Presenter& p, const Pc& pc)
+{
+    const bool visible = (pc.bios.cursor_shape & kCursorHiddenBit) == 0;
+    if (!visible) {
+        if (p.cursor_visible != 0)
+            p.out += "\x1b[?25l";
+        p.cursor_visible = 0;
+        return;
+    }
+    const int col = std::clamp<int>(pc.console.cursor_col, 1, LastCol(p));
+    const int row = std::clamp<int>(pc.console.cursor_row, 1, LastRow(p));
+    MoveCursorTo(p, col, row);
+    if (p.cursor_visible != 1)
+        p.out += "\x1b[?25h";
+    p.cursor_visible = 1;
+}
+
+}  // namespace
+
+std::uint32_t ShadowCell(std::uint8_t ch, Attr attr)
+{
+    return static_cast<std::uint32_t>((IsBlank(ch) ? ' ' : ch) | attr << 8);
+}
+
+void InitPresenter(Presenter& p, const TerminalTraits& term, Row rows, OutputSink sink)
+{
+    p.sink = std::move(sink);
+    p.term = term;
+    p.rows = rows;
+    p.cursor_visible = -1;
+    p.rendition_known = false;
+    p.cur_attr = -1;
+    p.bytes_sent = 0;
+    p.out.clear();
+    InvalidateScreen(p);
+}
+
+void InvalidateScreen(Presenter& p)
+{
+    p.valid = false;
+    p.cur_col = p.cur_row = 0;
+    p.region_top = p.region_bottom = 0;
+}
+
+void PresentScreen(Presenter& p, Pc& pc)
+{
+    // A cursor that goes away does so before the drawing, not after it.
+    if ((pc.bios.cursor_shape & kCursorHiddenBit) != 0 && p.cursor_visible != 0) {
+        p.out += "\x1b[?25l";
+        p.cursor_visible = 0;
+    }
+    PresentScrolls(p, pc);
+    if (!p.valid)
+        ClearTerminal(p, pc);
+    if (p.shown_blink != pc.bios.blink) {
+        ForgetBlinkingCells(p);
+        p.shown_blink = pc.bios.blink;
+    }
+    for (int row = 1; row <= LastRow(p); ++row)
+        PresentRow(p, pc, row);
+    PresentCursor(p, pc);
+    FlushOutput(p);
+}
+
+void FlushOutput(Presenter& p)
+{
+    if (p.out.empty())
+        return;
+    p.bytes_sent += p.out.size();
+    if (p.sink)
+        p.sink(p.out);
+    p.out.clear();
+}

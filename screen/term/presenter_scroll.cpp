@@ -1,0 +1,84 @@
+#include <algorithm>
+
+#include "screen/term/presenter_ops.h"
+
+namespace {
+
+bool ValidOp(const Presenter& p, const ScrollOp& op)
+{
+    return op.top >= 1 && op.top <= op.bottom && op.bottom <= p.rows &&
+           op.bottom <= p.term.rows;
+}
+
+// The value a row takes in the shadow after the terminal blanked it: known
+// only where erasing paints the current rendition as a written blank would.
+std::uint32_t ErasedCell(const Presenter& p)
+{
+    if (p.term.bce && p.rendition_known && p.cur_attr >= 0 && EraseMatches(p.rendition))
+        return ShadowCell(' ', static_cast<Attr>(p.cur_attr));
+    return Presenter::kUnknown;
+}
+
+// Moves the shadow rows top..bottom by count rows, up or down, blanking
+// the rows that come in.
+void ScrollShadow(Presenter& p, int top, int bottom, int count, bool down)
+{
+    auto row_begin = [&p](int row) { return p.shadow.begin() + static_cast<long>(ShadowIndex(1, row)); };
+    const long shift = static_cast<long>(count) * Presenter::kCols;
+    if (down)
+        std::copy_backward(row_begin(top), row_begin(bottom + 1) - shift, row_begin(bottom + 1));
+    else
+        std::copy(row_begin(top) + shift, row_begin(bottom + 1), row_begin(top));
+    const int blank_top = down ? top : bottom - count + 1;
+    std::fill(row_begin(blank_top), row_begin(blank_top + count), ErasedCell(p));
+}
+
+// Sends count scrolls of rows top..bottom: SU/SD where the terminal has
+// them, else line feed at the bottom margin or reverse index at the top.
+void SendScroll(Presenter& p, int top, int bottom, int count, bool down)
+{
+    SetRegion(p, top, bottom);
+    if (p.term.scroll_n) {
+        p.out += "\x1b[" + (count == 1 ? std::string() : std::to_string(count)) + (down ? 'T' : 'S');
+        return;
+    }
+    const int col = p.cur_col != 0 ? p.cur_col : 1;
+    MoveCursorTo(p, col, down ? top : bottom);
+    for (int i = 0; i < count; ++i)
+        p.out += down ? "\x1bM" : "\n";
+}
+
+}  // namespace
+
+void PresentScrolls(Presenter& p, Pc& pc)
+{
+    const int n = std::min(pc.scroll_count, static_cast<int>(pc.scrolls.size()));
+    pc.scroll_count = 0;
+    // Without the full list of scrolls the kept ones are not worth sending:
+    // the cell diff alone brings the terminal up to date.
+    if (pc.scrolls_lost || !p.valid) {
+        pc.scrolls_lost = false;
+        return;
+    }
+    for (int i = 0; i < n;) {
+        const ScrollOp& op = pc.scrolls[static_cast<std::size_t>(i)];
+        if (!ValidOp(p, op)) {
+            p.valid = false;
+            return;
+        }
+        int count = 1;
+        while (i + count < n) {
+            const ScrollOp& next = pc.scrolls[static_cast<std::size_t>(i + count)];
+            if (next.top != op.top || next.bottom != op.bottom || next.down != op.down)
+                break;
+            ++count;
+        }
+        i += count;
+        const int span = op.bottom - op.top + 1;
+        if (span < 2)
+            continue;  // a one-row window only blanks its row: the diff draws it
+        count = std::min(count, span);
+        SendScroll(p, op.top, op.bottom, count, op.down);
+        ScrollShadow(p, op.top, op.bottom, count, op.down);
+    }
+}

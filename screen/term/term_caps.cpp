@@ -1,0 +1,128 @@
+#include "screen/term/term_caps.h"
+
+#include <array>
+#include <cstring>
+#include <string_view>
+
+#include <curses.h>
+#include <term.h>
+
+#include "screen/term/key_tables.h"
+
+namespace {
+
+struct NamedKeyString {
+    const char* capability;
+    NamedKey key;
+    Modifier mod;
+};
+
+// Terminfo key capabilities -> PC keys. The ones ending in 5 are the
+// control forms and 3 the alternate forms (the xterm convention).
+//   capability   key                 modifier
+constexpr std::array<NamedKeyString, 46> kKeyCapabilities = {{
+    {"kcuu1", NamedKey::kUp, Modifier::kPlain},
+    {"kcud1", NamedKey::kDown, Modifier::kPlain},
+    {"kcub1", NamedKey::kLeft, Modifier::kPlain},
+    {"kcuf1", NamedKey::kRight, Modifier::kPlain},
+    {"khome", NamedKey::kHome, Modifier::kPlain},
+    {"kend", NamedKey::kEnd, Modifier::kPlain},
+    {"kpp", NamedKey::kPgUp, Modifier::kPlain},
+    {"knp", NamedKey::kPgDn, Modifier::kPlain},
+    {"kich1", NamedKey::kIns, Modifier::kPlain},
+    {"kdch1", NamedKey::kDel, Modifier::kPlain},
+    {"kf1", NamedKey::kF1, Modifier::kPlain},
+    {"kf2", NamedKey::kF2, Modifier::kPlain},
+    {"kf3", NamedKey::kF3, Modifier::kPlain},
+    {"kf4", NamedKey::kF4, Modifier::kPlain},
+    {"kf5", NamedKey::kF5, Modifier::kPlain},
+    {"kf6", NamedKey::kF6, Modifier::kPlain},
+    {"kf7", NamedKey::kF7, Modifier::kPlain},
+    {"kf8", NamedKey::kF8, Modifier::kPlain},
+    {"kf9", NamedKey::kF9, Modifier::kPlain},
+    {"kf10", NamedKey::kF10, Modifier::kPlain},
+    {"kf11", NamedKey::kF11, Modifier::kPlain},
+    {"kf12", NamedKey::kF12, Modifier::kPlain},
+    {"kUP5", NamedKey::kUp, Modifier::kCtrl},
+    {"kDN5", NamedKey::kDown, Modifier::kCtrl},
+    {"kLFT5", NamedKey::kLeft, Modifier::kCtrl},
+    {"kRIT5", NamedKey::kRight, Modifier::kCtrl},
+    {"kHOM5", NamedKey::kHome, Modifier::kCtrl},
+    {"kEND5", NamedKey::kEnd, Modifier::kCtrl},
+    {"kPRV5", NamedKey::kPgUp, Modifier::kCtrl},
+    {"kNXT5", NamedKey::kPgDn, Modifier::kCtrl},
+    {"kIC5", NamedKey::kIns, Modifier::kCtrl},
+    {"kDC5", NamedKey::kDel, Modifier::kCtrl},
+    {"kUP3", NamedKey::kUp, Modifier::kAlt},
+    {"kDN3", NamedKey::kDown, Modifier::kAlt},
+    {"kLFT3", NamedKey::kLeft, Modifier::kAlt},
+    {"kRIT3", NamedKey::kRight, Modifier::kAlt},
+    {"kHOM3", NamedKey::kHome, Modifier::kAlt},
+    {"kEND3", NamedKey::kEnd, Modifier::kAlt},
+    {"kPRV3", NamedKey::kPgUp, Modifier::kAlt},
+    {"kNXT3", NamedKey::kPgDn, Modifier::kAlt},
+    {"kIC3", NamedKey::kIns, Modifier::kAlt},
+    {"kDC3", NamedKey::kDel, Modifier::kAlt},
+    {"kHOM", NamedKey::kHome, Modifier::kShift},
+    {"kEND", NamedKey::kEnd, Modifier::kShift},
+    {"kLFT", NamedKey::kLeft, Modifier::kShift},
+    {"kRIT", NamedKey::kRight, Modifier::kShift},
+}};
+
+// A string capability, or empty when the terminal lacks it.
+std::string StringCap(const char* name)
+{
+    char* value = tigetstr(name);
+    if (value == nullptr || value == reinterpret_cast<char*>(-1))
+        return {};
+    return value;
+}
+
+void LoadKeyStrings(TermCaps& caps, std::string_view term)
+{
+    caps.keys.rxvt_function_keys = term.starts_with("rxvt") || term.starts_with("urxvt");
+    for (const NamedKeyString& k : kKeyCapabilities) {
+        // rxvt's F11 and F12 are also its Shift-F1 and Shift-F2: the PC
+        // programs use the latter.
+        if (caps.keys.rxvt_function_keys && k.key >= NamedKey::kF11 && k.mod == Modifier::kPlain)
+            continue;
+        AddKeyString(caps.keys, StringCap(k.capability), NamedKeyCode(k.key, k.mod));
+    }
+    if (!caps.keys.rxvt_function_keys) {
+        // kf13..kf22 are the shifted F1..F10 where terminals follow xterm.
+        for (int i = 0; i < 10; ++i) {
+            const std::string name = "kf" + std::to_string(13 + i);
+            AddKeyString(caps.keys, StringCap(name.c_str()),
+                         NamedKeyCode(static_cast<NamedKey>(static_cast<int>(NamedKey::kF1) + i),
+                                      Modifier::kShift));
+        }
+    }
+    AddKeyString(caps.keys, StringCap("kcbt"), keytables::kBackTab);
+}
+
+}  // namespace
+
+bool LoadTermCaps(const char* term, int fd, TermCaps& caps, std::string& error)
+{
+    if (term == nullptr || *term == '\0') {
+        error = "TERM is not set: cannot tell what the terminal understands";
+        return false;
+    }
+    int status = 0;
+    if (setupterm(term, fd, &status) != OK) {
+        error = std::string("unknown terminal type \"") + term + "\"";
+        return false;
+    }
+    caps.cursor_addressing = !StringCap("cup").empty();
+    if (!caps.cursor_addressing || std::strcmp(term, "dumb") == 0) {
+        error = std::string("the terminal type \"") + term + "\" cannot move the cursor";
+        return false;
+    }
+    caps.colors = tigetnum("colors");
+    caps.bce = tigetflag("bce") > 0;
+    caps.scroll_n = !StringCap("indn").empty() && !StringCap("rin").empty();
+    caps.enter_alternate = StringCap("smcup");
+    caps.exit_alternate = StringCap("rmcup");
+    LoadKeyStrings(caps, term);
+    return true;
+}

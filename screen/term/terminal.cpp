@@ -1,0 +1,96 @@
+#include "screen/term/terminal.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "screen/term/term_caps.h"
+#include "screen/term/terminal_host.h"
+#include "screen/term/tty.h"
+
+namespace {
+
+constexpr int kMinCols = 80, kMinRows = 24, kMaxRows = 255;
+
+std::string ProgramName(int argc, char** argv)
+{
+    if (argc < 1 || argv[0] == nullptr)
+        return "vtr";
+    const std::string path = argv[0];
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int Refuse(const std::string& program, const std::string& reason)
+{
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), reason.c_str());
+    return 1;
+}
+
+bool NonEmptyEnv(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// The profile the user forced with VTR_DISPLAY, or the one the terminal's
+// colours suggest; nullptr with a reason when VTR_DISPLAY names none.
+const DisplayProfile* ChooseProfile(int colors, std::string& error)
+{
+    if (NonEmptyEnv("VTR_DISPLAY")) {
+        const std::string forced = std::getenv("VTR_DISPLAY");
+        const DisplayProfile* profile = FindProfile(forced);
+        if (profile == nullptr)
+            error = "VTR_DISPLAY=\"" + forced + "\" is not one of mono, cga, ega, vga";
+        return profile;
+    }
+    if (NonEmptyEnv("NO_COLOR"))
+        return &kProfileMono;
+    if (colors >= 16)
+        return &kProfileVga;
+    if (colors >= 8)
+        return &kProfileCga;
+    return &kProfileMono;
+}
+
+}  // namespace
+
+int RunOnTerminal(int argc, char** argv, const TerminalOptions& options,
+                  const std::function<void(Pc&)>& body)
+{
+    const std::string program = ProgramName(argc, argv);
+    if (!IsTerminal(STDIN_FILENO) || !IsTerminal(STDOUT_FILENO))
+        return Refuse(program, "standard input and output must be a terminal");
+    int cols = 0, rows = 0;
+    if (!TerminalSize(STDOUT_FILENO, cols, rows))
+        return Refuse(program, "cannot read the terminal's size");
+    if (cols < kMinCols || rows < kMinRows)
+        return Refuse(program, "the terminal has " + std::to_string(cols) + "x" + std::to_string(rows) +
+                                   " cells; at least 80x24 are needed");
+    TermCaps caps;
+    std::string error;
+    if (!LoadTermCaps(std::getenv("TERM"), STDOUT_FILENO, caps, error))
+        return Refuse(program, error);
+    const DisplayProfile* profile = ChooseProfile(caps.colors, error);
+    if (profile == nullptr)
+        return Refuse(program, error);
+
+    TerminalHost host(caps, options, ColorModeFor(*profile, caps.colors), cols, rows);
+    auto pc = std::make_unique<Pc>();
+    ResetPc(*pc, host, *profile, static_cast<Row>(std::min(rows, kMaxRows)));
+    for (int i = 1; i < argc; ++i)
+        pc->dos.args.emplace_back(argv[i]);
+    if (const char* printer = std::getenv("VTRMAN_PRINTER"); printer != nullptr && *printer != '\0')
+        pc->dos.printer_path = printer;
+    RunResult result;
+    try {
+        result = RunProgram(*pc, [&] { body(*pc); });
+    } catch (...) {
+        host.Release(*pc);
+        throw;
+    }
+    return result.exit_code;
+}

@@ -1,0 +1,230 @@
+#include "screen/term/terminal_host.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include "screen/cp437.h"
+#include "screen/keyboard.h"
+#include "screen/term/tty.h"
+
+namespace {
+
+constexpr int kIn = STDIN_FILENO;
+constexpr int kOut = STDOUT_FILENO;
+// How long a lone ESC waits for the rest of a sequence before it is the Esc key.
+constexpr int kEscapeWaitMs = 25;
+
+const char* const kFallbackEnterAlternate = "\x1b[?1049h";
+const char* const kFallbackExitAlternate = "\x1b[?1049l";
+
+}  // namespace
+
+ColorMode ColorModeFor(const DisplayProfile& profile, int terminal_colors)
+{
+    if (profile.mode == 7 || terminal_colors < 8)
+        return ColorMode::kMono;
+    return terminal_colors >= 16 ? ColorMode::kColor16 : ColorMode::kColor8;
+}
+
+TerminalHost::TerminalHost(const TermCaps& caps, const TerminalOptions& options,
+                           ColorMode color_mode, int cols, int rows)
+    : caps_(caps), options_(options)
+{
+    traits_.color_mode = color_mode;
+    traits_.bce = caps.bce;
+    traits_.scroll_n = caps.scroll_n;
+    traits_.cols = cols;
+    traits_.rows = rows;
+}
+
+TerminalHost::~TerminalHost()
+{
+    if (taken_ && !released_) {
+        WriteAll(kOut, GiveBackBytes());
+        RestoreTtyModes();
+        RemoveSignalHandlers();
+    }
+}
+
+std::string TerminalHost::GiveBackBytes() const
+{
+    std::string bytes = "\x1b[m\x1b[r\x1b[?25h";
+    if (options_.alternate_screen)
+        bytes += caps_.exit_alternate.empty() ? kFallbackExitAlternate : caps_.exit_alternate;
+    return bytes;
+}
+
+void TerminalHost::Activate(Pc& pc)
+{
+    if (pc.active)
+        return;
+    pc.active = true;
+    taken_ = true;
+    SaveTtyModes(kIn);
+    std::string take = options_.alternate_screen
+                           ? (caps_.enter_alternate.empty() ? kFallbackEnterAlternate : caps_.enter_alternate)
+                           : std::string();
+    SetTerminalStrings(kOut, GiveBackBytes(), take);
+    InstallSignalHandlers();
+    TakeResize();
+    EnterRawMode();
+    WriteAll(kOut, take);
+    InitPresenter(presenter, traits_, pc.rows, [](std::string_view bytes) { WriteAll(kOut, bytes); });
+}
+
+void TerminalHost::Present(Pc& pc)
+{
+    if (!pc.active)
+        return;
+    if (TakeResize())
+        ApplyResize();
+    PresentScreen(presenter, pc);
+}
+
+// H stays as it is; the whole grid is painted again on the resized terminal.
+void TerminalHost::ApplyResize()
+{
+    int cols = presenter.term.cols, rows = presenter.term.rows;
+    if (TerminalSize(kOut, cols, rows)) {
+        presenter.term.cols = cols;
+        presenter.term.rows = rows;
+    }
+    InvalidateScreen(presenter);
+}
+
+void TerminalHost::ReadAvailable()
+{
+    pollfd fd{kIn, POLLIN, 0};
+    while (pending_len_ < static_cast<int>(pending_.size()) && poll(&fd, 1, 0) > 0) {
+        if ((fd.revents & POLLIN) == 0) {
+            if (fd.revents & (POLLHUP | POLLERR | POLLNVAL))
+                throw ProgramExit{1};  // the terminal went away
+            return;
+        }
+        const ssize_t n = read(kIn, pending_.data() + pending_len_,
+                               pending_.size() - static_cast<std::size_t>(pending_len_));
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            throw ProgramExit{1};
+        pending_len_ += static_cast<int>(n);
+        last_byte_ = Clock::now();
+    }
+}
+
+int TerminalHost::EscapeWaitLeft() const
+{
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last_byte_);
+    return std::max(0, kEscapeWaitMs - static_cast<int>(waited.count()));
+}
+
+// Turns the pending bytes into keys; returns how many were pushed.
+int TerminalHost::DecodePending(Pc& pc)
+{
+    int pushed = 0;
+    const bool more = EscapeWaitLeft() > 0;
+    while (pending_len_ > 0) {
+        const DecodedKey d = DecodeKey({pending_.data(), static_cast<std::size_t>(pending_len_)},
+                                       more, caps_.keys);
+        if (d.status == DecodeStatus::kIncomplete)
+            break;
+        const int used = std::clamp(d.length, 1, pending_len_);
+        std::copy(pending_.begin() + used, pending_.begin() + pending_len_, pending_.begin());
+        pending_len_ -= used;
+        if (d.status != DecodeStatus::kKey)
+            continue;
+        if (d.ctrl_break) {
+            pending_len_ = 0;
+            CtrlBreak(pc);
+        }
+        PushKey(pc, d.key.ch, d.key.scan);
+        ++pushed;
+    }
+    return pushed;
+}
+
+void TerminalHost::WaitForInput(Pc& pc, int timeout_ms)
+{
+    std::array<pollfd, 2> fds = {{{kIn, POLLIN, 0}, {ResizeFd(), POLLIN, 0}}};
+    const int n = poll(fds.data(), fds[1].fd >= 0 ? 2 : 1, timeout_ms);
+    if (n > 0 && (fds[1].revents & POLLIN) && TakeResize()) {
+        ApplyResize();
+        PresentScreen(presenter, pc);
+    }
+}
+
+void TerminalHost::PumpKeys(Pc& pc, int timeout_ms)
+{
+    EnsureActive(pc);
+    const auto start = Clock::now();
+    for (;;) {
+        ReadAvailable();
+        if (DecodePending(pc) > 0)
+            return;
+        int wait = -1;
+        if (timeout_ms >= 0) {
+            const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+            wait = std::max(0, timeout_ms - static_cast<int>(spent.count()));
+        }
+        if (pending_len_ > 0) {
+            // A sequence has begun: once its wait is over it decodes as it stands.
+            const int escape_left = EscapeWaitLeft();
+            if (escape_left == 0)
+                continue;
+            wait = wait < 0 ? escape_left : std::min(wait, escape_left);
+        }
+        if (wait == 0)
+            return;
+        WaitForInput(pc, wait);
+    }
+}
+
+void TerminalHost::Bell(Pc&)
+{
+    WriteAll(kOut, "\a");
+}
+
+void TerminalHost::Sleep(Pc&, int ms)
+{
+    timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+void TerminalHost::WritePlain(Pc&, std::string_view bytes)
+{
+    std::string text;
+    for (const char c : bytes) {
+        const auto b = static_cast<std::uint8_t>(c);
+        if (b == '\r' || b == '\n' || b == 0x07)
+            text += c;
+        else
+            AppendGlyphUtf8(text, b);
+    }
+    WriteAll(kOut, text);
+}
+
+void TerminalHost::Release(Pc& pc)
+{
+    if (!taken_ || released_)
+        return;
+    released_ = true;
+    std::string bytes = GiveBackBytes();
+    if (!options_.alternate_screen) {
+        // The last screen stays; the shell's prompt goes below the console's
+        // last line, on the cursor's row when the cursor stands at its start.
+        int row = pc.console.cursor_row + (pc.console.cursor_col > 1 ? 1 : 0);
+        if (row > presenter.term.rows) {
+            bytes += "\x1b[" + std::to_string(presenter.term.rows) + "H\n";
+        } else {
+            bytes += "\x1b[" + std::to_string(row) + "H";
+        }
+    }
+    WriteAll(kOut, bytes);
+    RestoreTtyModes();
+    RemoveSignalHandlers();
+}
