@@ -1,0 +1,87 @@
+#include "viewer/startup.h"
+
+#include "screen/console.h"
+#include "screen/dos.h"
+#include "screen/toolkit.h"
+
+namespace {
+
+constexpr std::int32_t kLastScheme = 18;
+
+// A bad colour number ends the program before anything of the viewer is
+// drawn, with blinking restored and the message on the plain console.
+[[noreturn]] void RefuseColorNumber(Viewer& v)
+{
+    Pc& pc = *v.pc;
+    BlinkOn(pc, v.AdapterClass);
+    ConsoleOut(pc, "\r\n");
+    ConsoleOut(pc, "Valid colours 0..");
+    ConsoleOutInt(pc, kLastScheme);
+    ConsoleOut(pc, "\r\n");
+    EndProgram(pc, 0);
+}
+
+void PrepareDisplay(Viewer& v)
+{
+    Pc& pc = *v.pc;
+    if (GetVideoMode(pc) > 7)
+        SetTextMode(pc, 3);
+    v.ScreenRows = ScreenHeight(pc);
+    if (!IsColorDisplay(pc))
+        v.AdapterClass = 1;
+    else
+        v.AdapterClass = IsEgaVga(pc) ? 3 : 2;
+    BlinkOff(pc, v.AdapterClass);
+}
+
+}  // namespace
+
+void ChooseColors(Viewer& v)
+{
+    Pc& pc = *v.pc;
+    if (IsColorDisplay(pc))
+        v.colors = {v.doc->StoredBodyAttr, v.doc->StoredHighlightAttr, v.doc->StoredBarAttr};
+    else
+        SetColorScheme(v, 0);
+    if (ArgCount(pc) != 1)
+        return;
+    const ParsedInteger number = ParseInteger(ArgText(pc, 1).View());
+    if (number.error_pos != 0 || number.value < 0 || number.value > kLastScheme)
+        RefuseColorNumber(v);
+    SetColorScheme(v, static_cast<std::uint8_t>(number.value));
+}
+
+void RunViewer(Viewer& v)
+{
+    Pc& pc = *v.pc;
+    v.SearchText.Clear();
+    v.SavedAttr = ConsoleAttr(pc);
+    PrepareDisplay(v);
+    ChooseColors(v);
+    CursorOff(pc);
+    v.PageLength = 66;
+    v.InsertMode = true;
+    ReadHeaderLine(v);
+    v.DrawPos = v.index.FirstTextPos;
+    BuildLineIndex(v);
+    DrawTitleRow(v);
+    DrawStatusBar(v);
+    v.BottomLine = 0;
+    RedrawPage(v);
+    RunKeyLoop(v);
+}
+
+// The way out through Esc: blinking, the start-up attribute and the cursor
+// come back, and the screen is left blank.
+void ExitViewer(Viewer& v)
+{
+    Pc& pc = *v.pc;
+    BlinkOn(pc, v.AdapterClass);
+    ConsoleAttr(pc) = v.SavedAttr;
+    const ShortString blanks = RepeatChar(' ', 80);
+    for (int row = 1; row <= v.ScreenRows; ++row)
+        WriteAt(pc, 1, static_cast<Row>(row), v.SavedAttr, blanks.View());
+    MoveCursor(pc, 1, 1);
+    CursorOn(pc);
+    EndProgram(pc, 0);
+}
