@@ -22,5 +22,3 @@ __attribute__((weak)) void FindText(Viewer&, bool) {}
 __attribute__((weak)) void HighlightMatch(Viewer&, Attr) {}
 // Replaced when the help screen lands.
 __attribute__((weak)) void ShowHelp(Viewer&) {}
-// Replaced when printing lands.
-__attribute__((weak)) void PrintDocument(Viewer&) {}
