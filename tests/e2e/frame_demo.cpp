@@ -6,6 +6,7 @@
 //   frame_demo --plain  writes one console line and ends, never taking the display
 //   frame_demo --scroll writes numbered console lines in a window, one page
 //                       a key, until Esc
+//   frame_demo --keys   shows the BIOS code of each key on its own row, until q
 
 #include <array>
 #include <string>
@@ -92,6 +93,24 @@ void ScrollDemo(Pc& pc)
     }
 }
 
+// One row a key: "<n>: ch scan" in hex, so that a test can see every key
+// the decoder delivered and in what order.
+void KeyEcho(Pc& pc)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    auto hex = [](std::uint8_t b) { return std::string{kHex[b >> 4], kHex[b & 15]}; };
+    CursorOff(pc);
+    WriteAt(pc, 1, 1, 0x07, "Keys:");
+    for (int n = 1;; ++n) {
+        const std::uint8_t ch = ReadKeyChar(pc);
+        const std::uint8_t scan = ch == 0 ? ReadKeyChar(pc) : 0;
+        const Row row = static_cast<Row>(2 + (n - 1) % 20);
+        WriteAt(pc, 1, row, 0x07, std::to_string(n) + ": " + hex(ch) + " " + hex(scan) + "   ");
+        if (ch == 'q')
+            return;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -106,6 +125,8 @@ int main(int argc, char** argv)
         }
         if (mode == "--scroll")
             return ScrollDemo(pc);
+        if (mode == "--keys")
+            return KeyEcho(pc);
         FrameScreen(pc);
     });
 }

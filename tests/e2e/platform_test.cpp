@@ -278,4 +278,26 @@ TEST(ScrollDemo, WindowScrollsAreSentAsTerminalScrolls)
     EXPECT_EQ(s.ExitStatus(), 0);
 }
 
+// Keys typed on the terminal arrive as BIOS codes, a burst as separate keys,
+// a lone Esc after its short wait.
+TEST(KeyEcho, TerminalKeysArriveAsBiosCodes)
+{
+    PtySession s({VTR_FRAME_DEMO, "--keys"}, 80, 25);
+    ASSERT_TRUE(s.WaitForText("Keys:"));
+    s.Send("a\x1b[6~\x1bOP\x1b[1;5H\x1b" "d\x7f");
+    ASSERT_TRUE(s.WaitForText("6: 08 00")) << s.ScreenText();
+    EXPECT_EQ(s.RowText(2), "1: 61 00");
+    EXPECT_EQ(s.RowText(3), "2: 00 51");
+    EXPECT_EQ(s.RowText(4), "3: 00 3B");
+    EXPECT_EQ(s.RowText(5), "4: 00 77");
+    EXPECT_EQ(s.RowText(6), "5: 00 20");
+    s.Send("\x1b");
+    ASSERT_TRUE(s.WaitForText("7: 1B 00")) << s.ScreenText();
+    s.Send("\xe2\x96\x91q");  // light shade in UTF-8, then q
+    ASSERT_TRUE(s.WaitForExit());
+    EXPECT_EQ(s.RowText(9), "8: B0 00");
+    EXPECT_EQ(s.ExitStatus(), 0);
+    EXPECT_EQ(s.SttyAfter(), s.SttyBefore());
+}
+
 }  // namespace
