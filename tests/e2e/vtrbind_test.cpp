@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "pty_harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The made-up example document of the record's description: an "f" header,
+// a two-choice menu, a tab and a highlighted word.
+const std::string kExample =
+    "fSample Title\n"
+    "\x06" "1\x05\x0f" "4. First topic\n"
+    "\x06" "2\x05\x0f" "6. Second topic\n"
+    "\n"
+    "First topic\n"
+    "\tPlain and \x06" "bold\x05 words.\n"
+    "Second topic\n"
+    "The end.\n";
+
+const std::string kStatusBar =
+    " End    <P>rint, <F>ind, <R>epeat, F1: Help, \u2191/\u2193,PgUp/Dn,Hm/End, Esc: quit   23\n";
+
+const std::string kExampleScreen = "Sample Title\n"
+                                   "1. First topic\n"
+                                   "2. Second topic\n"
+                                   "\n"
+                                   "First topic\n"
+                                   "        Plain and bold words.\n"
+                                   "Second topic\n"
+                                   "The end.\n" +
+                                   std::string(16, '\n') + kStatusBar;
+
+// The terminal's palette index for PC colour pc (0-15): the dark colours in
+// ANSI order, the bright ones 8 above them.
+int Ansi(int pc)
+{
+    constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return kAnsi[pc & 7] + (pc & 8);
+}
+
+// Whether a cell shows the PC attribute byte attr, bit 7 as bright background.
+::testing::AssertionResult ShowsAttr(const PtySession& s, int col, int row, int attr)
+{
+    const CellInfo c = s.Cell(col, row);
+    if (c.fg == Ansi(attr & 0x0F) && c.bg == Ansi(attr >> 4))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "cell " << col << "," << row << " '" << c.text
+                                         << "' has fg " << c.fg << " bg " << c.bg;
+}
+
+// Runs a program to its end; returns its exit status, or -1.
+int RunToEnd(const std::vector<std::string>& argv)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+class VtrbindE2e : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string tmpl = (fs::temp_directory_path() / "vtrbind-e2e-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+        std::ofstream(dir / "example.txt", std::ios::binary) << kExample;
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+    std::string Path(const char* name) const { return (dir / name).string(); }
+
+    fs::path dir;
+};
+
+TEST_F(VtrbindE2e, TheBoundExampleShowsItsFirstScreen)
+{
+    ASSERT_EQ(RunToEnd({VTR_BUILD_DIR "/vtrbind", "--viewer", VTR_BUILD_DIR "/vtrman-empty",
+                        Path("example.txt"), Path("example")}),
+              0);
+    PtySession s({Path("example")}, 80, 25);
+    ASSERT_TRUE(s.WaitForText("End")) << s.ScreenText();
+    ASSERT_TRUE(s.WaitForIdle(100));
+    EXPECT_EQ(s.ScreenText(), kExampleScreen);
+
+    // The record's stored colours, scheme 15: bar black on light grey, body
+    // white on light blue, highlight yellow on light blue.
+    EXPECT_TRUE(ShowsAttr(s, 1, 1, 0x70));
+    EXPECT_TRUE(ShowsAttr(s, 80, 1, 0x70));
+    EXPECT_TRUE(ShowsAttr(s, 1, 2, 0x9E));   // the choice digit
+    EXPECT_TRUE(ShowsAttr(s, 2, 2, 0x9F));
+    EXPECT_TRUE(ShowsAttr(s, 19, 6, 0x9E));  // "bold"
+    EXPECT_TRUE(ShowsAttr(s, 23, 6, 0x9F));
+    EXPECT_TRUE(ShowsAttr(s, 1, 24, 0x9F));
+
+    // The menu works: choice 2 leads to line 6.
+    s.Send("2");
+    ASSERT_TRUE(s.WaitUntil([&] { return s.RowText(2) == "Second topic"; })) << s.ScreenText();
+    s.Send("\x1b");
+    ASSERT_TRUE(s.WaitForExit()) << s.ScreenText();
+    EXPECT_EQ(s.ExitStatus(), 0);
+}
+
+TEST_F(VtrbindE2e, TheDefaultViewerAndStoredColourScheme)
+{
+    // No --viewer: the vtrman beside vtrbind. Scheme 4: body light grey on
+    // black, highlight white, bar yellow on blue.
+    ASSERT_EQ(RunToEnd({VTR_BUILD_DIR "/vtrbind", "--colors", "4", Path("example.txt"),
+                        Path("example")}),
+              0);
+    PtySession s({Path("example")}, 80, 25);
+    ASSERT_TRUE(s.WaitForText("End")) << s.ScreenText();
+    ASSERT_TRUE(s.WaitForIdle(100));
+    EXPECT_EQ(s.ScreenText(), kExampleScreen);
+    EXPECT_TRUE(ShowsAttr(s, 1, 1, 0x1E));
+    EXPECT_TRUE(ShowsAttr(s, 1, 2, 0x0F));
+    EXPECT_TRUE(ShowsAttr(s, 2, 2, 0x07));
+    EXPECT_TRUE(ShowsAttr(s, 40, 25, 0x1E));
+    s.Send("\x1b");
+    ASSERT_TRUE(s.WaitForExit()) << s.ScreenText();
+    EXPECT_EQ(s.ExitStatus(), 0);
+}
+
+}  // namespace
