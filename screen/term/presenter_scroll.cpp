@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 
 #include "screen/term/presenter_ops.h"
 
@@ -31,6 +32,21 @@ void ScrollShadow(Presenter& p, int top, int bottom, int count, bool down)
         std::copy(row_begin(top) + shift, row_begin(bottom + 1), row_begin(top));
     const int blank_top = down ? top : bottom - count + 1;
     std::fill(row_begin(blank_top), row_begin(blank_top + count), ErasedCell(p));
+}
+
+// With background colour erase the rows that come in are painted in the
+// current rendition: choose the one their cells have in the end, so that
+// their blanks need not be sent again.
+void PrepareIncomingRows(Presenter& p, const Pc& pc, int first_row)
+{
+    if (!p.term.bce)
+        return;
+    std::array<int, 256> counts{};
+    for (int col = 1; col <= Presenter::kCols; ++col)
+        ++counts[pc.video[static_cast<std::size_t>((first_row - 1) * 160 + (col - 1) * 2 + 1)]];
+    const auto attr = static_cast<Attr>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+    if (EraseMatches(RenditionOf(attr, p.term.color_mode, pc.bios.blink)))
+        SetAttr(p, attr, pc.bios.blink);
 }
 
 // Sends count scrolls of rows top..bottom: SU/SD where the terminal has
@@ -78,6 +94,7 @@ void PresentScrolls(Presenter& p, Pc& pc)
         if (span < 2)
             continue;  // a one-row window only blanks its row: the diff draws it
         count = std::min(count, span);
+        PrepareIncomingRows(p, pc, op.down ? op.top : op.bottom);
         SendScroll(p, op.top, op.bottom, count, op.down);
         ScrollShadow(p, op.top, op.bottom, count, op.down);
     }

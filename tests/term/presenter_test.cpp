@@ -118,6 +118,22 @@ TEST_F(PresenterTest, WindowScrollIsOneRegionScrollAndTheNewLine)
     EXPECT_EQ(Update(), "\x1b[S\rLine 26");
 }
 
+// The row that scrolls in is erased in the colours it will have, so its
+// blanks cost nothing afterwards.
+TEST_F(PresenterTest, IncomingRowComesInItsOwnBackground)
+{
+    for (int row = 2; row <= 24; ++row)
+        WriteAt(m.pc, 1, static_cast<Row>(row), 0x1F, std::string(80, ' '));
+    WriteAt(m.pc, 1, 25, 0x70, std::string(80, '-'));
+    StartBlank();
+    SetTextWindow(m.pc, 1, 2, 80, 24);
+    ConsoleAttr(m.pc) = 0x1F;
+    DeleteWindowLine(m.pc);
+    WriteAt(m.pc, 1, 24, 0x1F, "New");
+    EXPECT_EQ(Update(), "\x1b[97;44m\x1b[2;24r\x1b[S\x1b[24HNew");
+    EXPECT_TRUE(ShadowMatchesScreen());
+}
+
 TEST_F(PresenterTest, InsertLineScrollsTheRegionDown)
 {
     for (int row = 1; row <= 25; ++row)
