@@ -144,6 +144,7 @@ void MoveCursor(Pc& pc, Col col, Row row)
     EnsureActive(pc);
     c.cursor_col = static_cast<Col>(c.win_left + col - 1);
     c.cursor_row = static_cast<Row>(c.win_top + row - 1);
+    pc.dirty = true;
 }
 
 Col CursorCol(const Pc& pc)

@@ -33,6 +33,7 @@ static void EgaAlternate(Pc& pc, RegisterSet& r)
 
 static void VideoBios(Pc& pc, RegisterSet& r)
 {
+    pc.dirty = true;
     const DisplayProfile& p = *pc.bios.profile;
     switch (Hi(r.ax)) {
     case 0x00:
@@ -87,7 +88,7 @@ static void DosIdle(Pc& pc)
     EnsureActive(pc);
     if (pc.keys.pending_scan || pc.keys.count > 0)
         return;
-    pc.host->Present(pc);
+    Present(pc);
     pc.host->PumpKeys(pc, -1);
 }
 

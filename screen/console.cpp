@@ -15,10 +15,12 @@ void SetTextWindow(Pc& pc, Col x1, Row y1, Col x2, Row y2)
     c.win_bottom = y2;
     c.cursor_col = x1;
     c.cursor_row = y1;
+    pc.dirty = true;
 }
 
 static void BlankRow(Pc& pc, Row row)
 {
+    pc.dirty = true;
     const ConsoleState& c = pc.console;
     for (int col = c.win_left; col <= c.win_right; ++col) {
         std::uint16_t off = CellOffset(static_cast<Col>(col), row);
@@ -29,6 +31,7 @@ static void BlankRow(Pc& pc, Row row)
 
 static void CopyRow(Pc& pc, Row from, Row to)
 {
+    pc.dirty = true;
     const ConsoleState& c = pc.console;
     for (int col = c.win_left; col <= c.win_right; ++col) {
         std::uint16_t src = CellOffset(static_cast<Col>(col), from);
@@ -138,6 +141,7 @@ static void LineFeed(Pc& pc)
 
 static void PutChar(Pc& pc, std::uint8_t ch)
 {
+    pc.dirty = true;
     ConsoleState& c = pc.console;
     switch (ch) {
     case 7:

@@ -16,6 +16,10 @@ bool KeyWaiting(Pc& pc)
     EnsureActive(pc);
     if (pc.keys.pending_scan || pc.keys.count > 0)
         return true;
+    // A program that works between looks at the keyboard (printing) shows
+    // what it wrote, such as its banner, without waiting for a key.
+    if (pc.dirty)
+        Present(pc);
     pc.host->PumpKeys(pc, 0);
     return pc.keys.count > 0;
 }
@@ -29,7 +33,7 @@ std::uint8_t ReadKeyChar(Pc& pc)
         return k.scan;
     }
     while (k.count == 0) {
-        pc.host->Present(pc);
+        Present(pc);
         pc.host->PumpKeys(pc, -1);
     }
     std::uint16_t word = k.words[k.head];
@@ -48,7 +52,7 @@ void PauseMs(Pc& pc, int ms)
     if (ms <= 0)
         return;
     if (pc.active)
-        pc.host->Present(pc);
+        Present(pc);
     pc.host->Sleep(pc, ms);
 }
 

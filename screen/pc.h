@@ -110,6 +110,7 @@ struct DosState {
 struct Pc {
     Host* host = nullptr;
     bool active = false;  // the host has taken the display over
+    bool dirty = false;   // display memory or the cursor changed since the last Present
     Row rows = 25;        // H, fixed at start-up
     std::array<std::uint8_t, 65536> video{};  // the display segment
     BiosState bios;
@@ -127,6 +128,13 @@ struct Pc {
 // memory in 0x07, mode and cursor as the profile's BIOS leaves them after
 // power-on, console window over the whole screen. Does not start the toolkit.
 void ResetPc(Pc& pc, Host& host, const DisplayProfile& profile, Row rows);
+
+// Shows the display as it is now on the host.
+inline void Present(Pc& pc)
+{
+    pc.dirty = false;
+    pc.host->Present(pc);
+}
 
 // Takes the display over if that has not happened yet.
 inline void EnsureActive(Pc& pc)
@@ -164,7 +172,7 @@ RunResult RunProgram(Pc& pc, Body&& body)
         result.exit_code = -1;
     }
     if (pc.active)
-        pc.host->Present(pc);
+        Present(pc);
     pc.host->Release(pc);
     return result;
 }

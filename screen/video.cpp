@@ -21,6 +21,7 @@ static void WaitForRetrace(Pc& pc)
 static void StoreByte(Pc& pc, std::uint16_t offset, std::uint8_t value)
 {
     pc.video[offset] = value;
+    pc.dirty = true;
 }
 
 void WriteAt(Pc& pc, Col col, Row row, Attr attr, std::string_view text)

@@ -116,7 +116,7 @@ namespace {
 // Disabled until the platform shows the screen while a program polls the
 // keyboard without waiting: the banner is in display memory during output,
 // but nothing sends it to the terminal before the run ends.
-TEST(ManualPrintBanner, DISABLED_ShowsWhileThePrinterHoldsTheOutput)
+TEST(ManualPrintBanner, ShowsWhileThePrinterHoldsTheOutput)
 {
     char name[] = "/tmp/vtr-e2e-banner-XXXXXX";
     const fs::path dir = mkdtemp(name);

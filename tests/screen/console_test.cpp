@@ -179,3 +179,18 @@ TEST(Keyboard, IdleCallBlocksUntilAKeyComes)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Keyboard, ALookAtTheKeyboardShowsWhatChanged)
+{
+    HeadlessPc m;
+    WriteAt(m.pc, 1, 25, 0x1E, "  PRINTING (press Esc to cancel)  ");
+    int before = m.host.presents;
+    EXPECT_FALSE(KeyWaiting(m.pc));
+    EXPECT_EQ(m.host.presents, before + 1);
+    EXPECT_FALSE(KeyWaiting(m.pc));  // nothing changed since: nothing to show
+    EXPECT_EQ(m.host.presents, before + 1);
+}
+
+}  // namespace
