@@ -13,25 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool HasForeground(const CellInfo& c, int pc)
-{
-    constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    const int ansi = kAnsi[pc & 7];
-    if (pc < 8)
-        return c.fg == ansi && !c.bold;
-    return c.fg == ansi + 8 || (c.fg == ansi && c.bold);
-}
-
-// The glyphs of n cells of a row from column from (rows hold multi-byte
-// glyphs, so byte offsets into RowText would not be columns).
-std::string Cells(const PtySession& s, int row, int from, int n)
-{
-    std::string out;
-    for (int col = from; col < from + n; ++col)
-        out += s.Cell(col, row).text;
-    return out;
-}
-
 constexpr int kBlue = 4, kLightGrey = 7;  // as the terminal numbers them
 constexpr int kBlack = 0, kWhite = 15, kYellow = 14;
 constexpr const char* kF1 = "\x1bOP";

@@ -1,5 +1,7 @@
 #include "pty_harness.h"
 
+#include "screen/cp437.h"
+
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -65,25 +67,6 @@ std::vector<char*> CStrings(std::vector<std::string>& strings)
         pointers.push_back(s.data());
     pointers.push_back(nullptr);
     return pointers;
-}
-
-void AppendUtf8(std::string& out, std::uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 int ColorIndex(const VTermColor& c, bool is_fg)
@@ -425,4 +408,21 @@ std::string PtySession::ScreenText() const
     for (int row = 1; row <= rows_; ++row)
         text += RowText(row) + '\n';
     return text;
+}
+
+bool HasForeground(const CellInfo& c, int pc)
+{
+    constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const int ansi = kAnsi[pc & 7];
+    if (pc < 8)
+        return c.fg == ansi && !c.bold;
+    return c.fg == ansi + 8 || (c.fg == ansi && c.bold);
+}
+
+std::string Cells(const PtySession& s, int row, int from, int n)
+{
+    std::string out;
+    for (int col = from; col < from + n; ++col)
+        out += s.Cell(col, row).text;
+    return out;
 }

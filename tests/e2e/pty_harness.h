@@ -124,3 +124,12 @@ private:
     std::string stderr_;
     std::string stty_before_, stty_after_;
 };
+
+// Whether a cell shows PC colour pc (0-15) in the foreground: the terminal
+// has the dark colours in ANSI order, and a bright one either as colour 8-15
+// or as the dark one in bold.
+bool HasForeground(const CellInfo& c, int pc);
+
+// The glyphs of n cells of a row from column from (rows hold multi-byte
+// glyphs, so byte offsets into RowText would not be columns).
+std::string Cells(const PtySession& s, int row, int from, int n);

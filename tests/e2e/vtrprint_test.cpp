@@ -38,18 +38,6 @@ protected:
     PtyOptions options;
 };
 
-// Whether a cell shows PC colour pc (0-15) in the foreground: the terminal
-// has the dark colours in ANSI order, and a bright one either as colour
-// 8-15 or as the dark one in bold.
-bool HasForeground(const CellInfo& c, int pc)
-{
-    constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    const int ansi = kAnsi[pc & 7];
-    if (pc < 8)
-        return c.fg == ansi && !c.bold;
-    return c.fg == ansi + 8 || (c.fg == ansi && c.bold);
-}
-
 std::string Repeat(const std::string& s, int n)
 {
     std::string out;
