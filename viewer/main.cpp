@@ -1,8 +1,24 @@
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "screen/term/terminal.h"
 #include "screen/toolkit.h"
+#include "viewer/plain_text.h"
 #include "viewer/viewer.h"
+
+// Writes the document to standard output as plain text, as a pager does when
+// its output is piped; status 1 only when it cannot be written.
+static int WriteDocumentAsText()
+{
+    const std::string text = DocumentAsPlainText(g_document_image, LocaleIsUtf8());
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "vtrman: cannot write the document: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
 
 int main(int argc, char** argv)
 {
@@ -13,6 +29,8 @@ int main(int argc, char** argv)
                      problem.View().data());
         return 1;
     }
+    if (!StandardOutputIsTerminal())
+        return WriteDocumentAsText();
     TerminalOptions options;
     options.alternate_screen = true;
     return RunOnTerminal(argc, argv, options, [](Pc& pc) {

@@ -112,18 +112,18 @@ void ReachCell(Presenter& p, const Pc& pc, int col, int row)
 {
     if (p.cur_row != row || p.cur_col == 0 || p.cur_col >= col || !p.rendition_known)
         return MoveCursorTo(p, col, row);
-    std::size_t bytes = 0;
     std::string gap;
+    int acs_state = p.acs_state;
     for (int c = p.cur_col; c < col; ++c) {
         if (VideoAttr(pc, c, row) != p.cur_attr ||
             p.shadow[ShadowIndex(c, row)] != VideoCell(pc, c, row))
             return MoveCursorTo(p, col, row);
-        AppendGlyphUtf8(gap, VideoChar(pc, c, row));
-        bytes = gap.size();
+        AppendTerminalGlyph(gap, p.term.glyphs, acs_state, VideoChar(pc, c, row));
     }
-    if (bytes > MoveCost(p, col, row))
+    if (gap.size() > MoveCost(p, col, row))
         return MoveCursorTo(p, col, row);
     p.out += gap;
+    p.acs_state = acs_state;
     p.cur_col = col;
 }
 
@@ -189,6 +189,12 @@ void InvalidateScreen(Presenter& p)
     p.valid = false;
     p.cur_col = p.cur_row = 0;
     p.region_top = p.region_bottom = 0;
+    // After a stop and continue the terminal was given back in between:
+    // its rendition, cursor and character set are the defaults again.
+    p.rendition_known = false;
+    p.cur_attr = -1;
+    p.cursor_visible = -1;
+    p.acs_state = -1;
 }
 
 void PresentScreen(Presenter& p, Pc& pc)
@@ -207,6 +213,12 @@ void PresentScreen(Presenter& p, Pc& pc)
     }
     for (int row = 1; row <= LastRow(p); ++row)
         PresentRow(p, pc, row);
+    // Between updates the terminal stays in its ordinary character set, so
+    // that nothing else written to it comes out as line drawing.
+    if (p.acs_state == 1) {
+        p.out += p.term.glyphs.exit_acs;
+        p.acs_state = 0;
+    }
     PresentCursor(p, pc);
     FlushOutput(p);
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "screen/pc.h"
+#include "screen/term/glyphs.h"
 #include "screen/term/rendition.h"
 
 using OutputSink = std::function<void(std::string_view)>;
@@ -21,6 +22,7 @@ struct TerminalTraits {
     bool bce = true;          // erasing fills with the current background colour
     bool scroll_n = true;     // SU and SD (CSI n S, CSI n T) scroll the region
     int cols = 80, rows = 25;  // terminal size
+    GlyphSet glyphs;           // UTF-8, or line drawing and ASCII
 };
 
 struct Presenter {
@@ -44,6 +46,7 @@ struct Presenter {
     Rendition rendition;
     int region_top = 0, region_bottom = 0;
     int cursor_visible = -1;
+    int acs_state = -1;  // line-drawing set: -1 unknown, 0 off, 1 on
 
     std::uint64_t bytes_sent = 0;  // everything handed to the sink
     std::string out;

@@ -1,4 +1,3 @@
-#include "screen/cp437.h"
 #include "screen/term/presenter_ops.h"
 
 namespace {
@@ -78,7 +77,7 @@ void SetAttr(Presenter& p, Attr attr, bool blink)
 
 void PutGlyph(Presenter& p, std::uint8_t ch)
 {
-    AppendGlyphUtf8(p.out, ch);
+    AppendTerminalGlyph(p.out, p.term.glyphs, p.acs_state, ch);
     // Past the terminal's last column the cursor waits to wrap: its place
     // differs between terminals, so the next move goes by absolute position.
     if (p.cur_col != 0 && p.cur_col < p.term.cols)

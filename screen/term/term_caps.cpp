@@ -100,6 +100,16 @@ void LoadKeyStrings(TermCaps& caps, std::string_view term)
     AddKeyString(caps.keys, StringCap("kcbt"), keytables::kBackTab);
 }
 
+// What every ANSI terminal does: cursor addressing and 8 colours through
+// ECMA-48; the keys come from the built-in table alone.
+void LoadPlainAnsi(TermCaps& caps)
+{
+    caps = TermCaps{};
+    caps.described = false;
+    caps.colors = 8;
+    caps.cursor_addressing = true;
+}
+
 }  // namespace
 
 bool LoadTermCaps(const char* term, int fd, TermCaps& caps, std::string& error)
@@ -108,14 +118,20 @@ bool LoadTermCaps(const char* term, int fd, TermCaps& caps, std::string& error)
         error = "TERM is not set: cannot tell what the terminal understands";
         return false;
     }
-    int status = 0;
-    if (setupterm(term, fd, &status) != OK) {
-        error = std::string("unknown terminal type \"") + term + "\"";
+    const std::string cannot_move = std::string("the terminal type \"") + term + "\" cannot move the cursor";
+    // dumb is refused even where the database lacks it.
+    if (std::strcmp(term, "dumb") == 0) {
+        error = cannot_move;
         return false;
     }
+    int status = 0;
+    if (setupterm(term, fd, &status) != OK) {
+        LoadPlainAnsi(caps);
+        return true;
+    }
     caps.cursor_addressing = !StringCap("cup").empty();
-    if (!caps.cursor_addressing || std::strcmp(term, "dumb") == 0) {
-        error = std::string("the terminal type \"") + term + "\" cannot move the cursor";
+    if (!caps.cursor_addressing) {
+        error = cannot_move;
         return false;
     }
     caps.colors = tigetnum("colors");
@@ -123,6 +139,10 @@ bool LoadTermCaps(const char* term, int fd, TermCaps& caps, std::string& error)
     caps.scroll_n = !StringCap("indn").empty() && !StringCap("rin").empty();
     caps.enter_alternate = StringCap("smcup");
     caps.exit_alternate = StringCap("rmcup");
+    caps.acsc_pairs = StringCap("acsc");
+    caps.enter_acs = StringCap("smacs");
+    caps.exit_acs = StringCap("rmacs");
+    caps.enable_acs = StringCap("enacs");
     LoadKeyStrings(caps, term);
     return true;
 }

@@ -8,15 +8,24 @@
 #include "screen/term/key_decoder.h"
 
 struct TermCaps {
+    // false: the terminfo database does not know TERM, and the terminal is
+    // drawn as a plain ANSI terminal of 8 colours.
+    bool described = true;
     int colors = 0;
     bool bce = false;           // background colour erase
     bool cursor_addressing = false;
     bool scroll_n = false;      // parameterised scroll (SU / SD)
     std::string enter_alternate;  // smcup
     std::string exit_alternate;   // rmcup
+    std::string acsc_pairs;        // acsc: VT100 line-drawing pairs
+    std::string enter_acs;        // smacs
+    std::string exit_acs;         // rmacs
+    std::string enable_acs;       // enacs: sent once before the set is used
     KeyStrings keys;
 };
 
 // Loads the description of term for the terminal on fd. Returns false, with
-// a one-line reason in error, when there is none or it cannot address the cursor.
+// a one-line reason in error, when TERM is unset or names a terminal that
+// cannot address the cursor. A TERM the database does not know loads the
+// plain ANSI description with described = false.
 bool LoadTermCaps(const char* term, int fd, TermCaps& caps, std::string& error);

@@ -56,29 +56,71 @@ const DisplayProfile* ChooseProfile(int colors, std::string& error)
     return &kProfileMono;
 }
 
+// The terminal the keys come from: standard input, or the controlling
+// terminal when standard input is a file or pipe. Closes what it opened.
+struct KeySource {
+    int fd = STDIN_FILENO;
+    bool opened = false;
+    KeySource()
+    {
+        if (IsTerminal(STDIN_FILENO))
+            return;
+        fd = OpenControllingTerminal();
+        opened = fd >= 0;
+    }
+    ~KeySource()
+    {
+        if (opened)
+            close(fd);
+    }
+    KeySource(const KeySource&) = delete;
+    KeySource& operator=(const KeySource&) = delete;
+};
+
+// How the glyphs reach this terminal in the user's locale.
+GlyphSet GlyphsFor(const TermCaps& caps, const char* term)
+{
+    if (LocaleIsUtf8())
+        return GlyphSet{};
+    return LineDrawingGlyphs(caps.acsc_pairs, caps.enter_acs, caps.exit_acs,
+                             XtermAlike(term != nullptr ? term : ""));
+}
+
 }  // namespace
+
+bool StandardOutputIsTerminal() { return IsTerminal(STDOUT_FILENO); }
 
 int RunOnTerminal(int argc, char** argv, const TerminalOptions& options,
                   const std::function<void(Pc&)>& body)
 {
     const std::string program = ProgramName(argc, argv);
-    if (!IsTerminal(STDIN_FILENO) || !IsTerminal(STDOUT_FILENO))
-        return Refuse(program, "standard input and output must be a terminal");
+    if (!IsTerminal(STDOUT_FILENO))
+        return Refuse(program, "standard output must be a terminal");
+    const KeySource keys;
+    if (keys.fd < 0)
+        return Refuse(program, "standard input is not a terminal, and there is no controlling "
+                               "terminal to read keys from");
     int cols = 0, rows = 0;
     if (!TerminalSize(STDOUT_FILENO, cols, rows))
         return Refuse(program, "cannot read the terminal's size");
     if (cols < kMinCols || rows < kMinRows)
         return Refuse(program, "the terminal has " + std::to_string(cols) + "x" + std::to_string(rows) +
                                    " cells; at least 80x24 are needed");
+    const char* term = std::getenv("TERM");
     TermCaps caps;
     std::string error;
-    if (!LoadTermCaps(std::getenv("TERM"), STDOUT_FILENO, caps, error))
+    if (!LoadTermCaps(term, STDOUT_FILENO, caps, error))
         return Refuse(program, error);
     const DisplayProfile* profile = ChooseProfile(caps.colors, error);
     if (profile == nullptr)
         return Refuse(program, error);
+    if (!caps.described)
+        std::fprintf(stderr, "%s: the terminal type \"%s\" is not in the terminfo database; "
+                             "drawing it as a plain ANSI terminal of 8 colours\n",
+                     program.c_str(), term);
 
-    TerminalHost host(caps, options, ColorModeFor(*profile, caps.colors), cols, rows);
+    TerminalHost host(caps, options, ColorModeFor(*profile, caps.colors), GlyphsFor(caps, term),
+                      cols, rows, keys.fd);
     auto pc = std::make_unique<Pc>();
     ResetPc(*pc, host, *profile, static_cast<Row>(std::min(rows, kMaxRows)));
     for (int i = 1; i < argc; ++i)

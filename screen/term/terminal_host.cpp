@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kIn = STDIN_FILENO;
 constexpr int kOut = STDOUT_FILENO;
 // How long a lone ESC waits for the rest of a sequence before it is the Esc key.
 constexpr int kEscapeWaitMs = 25;
@@ -31,9 +30,11 @@ ColorMode ColorModeFor(const DisplayProfile& profile, int terminal_colors)
 }
 
 TerminalHost::TerminalHost(const TermCaps& caps, const TerminalOptions& options,
-                           ColorMode color_mode, int cols, int rows)
-    : caps_(caps), options_(options)
+                           ColorMode color_mode, const GlyphSet& glyphs, int cols, int rows,
+                           int in_fd)
+    : caps_(caps), options_(options), in_fd_(in_fd)
 {
+    traits_.glyphs = glyphs;
     traits_.color_mode = color_mode;
     traits_.bce = caps.bce;
     traits_.scroll_n = caps.scroll_n;
@@ -53,6 +54,8 @@ TerminalHost::~TerminalHost()
 std::string TerminalHost::GiveBackBytes() const
 {
     std::string bytes = "\x1b[m\x1b[r\x1b[?25h";
+    if (!traits_.glyphs.utf8)
+        bytes += traits_.glyphs.exit_acs;
     if (options_.alternate_screen)
         bytes += caps_.exit_alternate.empty() ? kFallbackExitAlternate : caps_.exit_alternate;
     return bytes;
@@ -64,10 +67,12 @@ void TerminalHost::Activate(Pc& pc)
         return;
     pc.active = true;
     taken_ = true;
-    SaveTtyModes(kIn);
+    SaveTtyModes(in_fd_);
     std::string take = options_.alternate_screen
                            ? (caps_.enter_alternate.empty() ? kFallbackEnterAlternate : caps_.enter_alternate)
                            : std::string();
+    if (!traits_.glyphs.enter_acs.empty())
+        take += caps_.enable_acs;
     SetTerminalStrings(kOut, GiveBackBytes(), take);
     InstallSignalHandlers();
     TakeResize();
@@ -98,14 +103,14 @@ void TerminalHost::ApplyResize()
 
 void TerminalHost::ReadAvailable()
 {
-    pollfd fd{kIn, POLLIN, 0};
+    pollfd fd{in_fd_, POLLIN, 0};
     while (pending_len_ < static_cast<int>(pending_.size()) && poll(&fd, 1, 0) > 0) {
         if ((fd.revents & POLLIN) == 0) {
             if (fd.revents & (POLLHUP | POLLERR | POLLNVAL))
                 throw ProgramExit{1};  // the terminal went away
             return;
         }
-        const ssize_t n = read(kIn, pending_.data() + pending_len_,
+        const ssize_t n = read(in_fd_, pending_.data() + pending_len_,
                                pending_.size() - static_cast<std::size_t>(pending_len_));
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
@@ -149,7 +154,7 @@ int TerminalHost::DecodePending(Pc& pc)
 
 void TerminalHost::WaitForInput(Pc& pc, int timeout_ms)
 {
-    std::array<pollfd, 2> fds = {{{kIn, POLLIN, 0}, {ResizeFd(), POLLIN, 0}}};
+    std::array<pollfd, 2> fds = {{{in_fd_, POLLIN, 0}, {ResizeFd(), POLLIN, 0}}};
     const int n = poll(fds.data(), fds[1].fd >= 0 ? 2 : 1, timeout_ms);
     if (n > 0 && (fds[1].revents & POLLIN) && TakeResize()) {
         ApplyResize();
@@ -202,8 +207,10 @@ void TerminalHost::WritePlain(Pc&, std::string_view bytes)
         const auto b = static_cast<std::uint8_t>(c);
         if (b == '\r' || b == '\n' || b == 0x07)
             text += c;
-        else
+        else if (traits_.glyphs.utf8)
             AppendGlyphUtf8(text, b);
+        else
+            text += Cp437NearestAscii(b);
     }
     WriteAll(kOut, text);
 }

@@ -14,8 +14,10 @@
 
 class TerminalHost : public Host {
 public:
+    // Keys are read from in_fd: standard input, or the controlling terminal
+    // where standard input is not a terminal.
     TerminalHost(const TermCaps& caps, const TerminalOptions& options, ColorMode color_mode,
-                 int cols, int rows);
+                 const GlyphSet& glyphs, int cols, int rows, int in_fd);
     ~TerminalHost() override;
 
     void Activate(Pc& pc) override;
@@ -42,6 +44,7 @@ private:
 
     const TermCaps& caps_;
     TerminalOptions options_;
+    int in_fd_;
     TerminalTraits traits_;
     Presenter presenter;
     bool taken_ = false;

@@ -110,6 +110,16 @@ void CopyBytes(std::array<char, 256>& to, std::size_t& len, std::string_view fro
 
 bool IsTerminal(int fd) { return isatty(fd) == 1; }
 
+int OpenControllingTerminal()
+{
+    const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 && !IsTerminal(fd)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 bool TerminalSize(int fd, int& cols, int& rows)
 {
     winsize ws{};

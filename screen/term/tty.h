@@ -7,6 +7,8 @@
 #include <string_view>
 
 bool IsTerminal(int fd);
+// The process's controlling terminal opened for reading keys, or -1.
+int OpenControllingTerminal();
 // The terminal's size in cells; false when it cannot be read.
 bool TerminalSize(int fd, int& cols, int& rows);
 

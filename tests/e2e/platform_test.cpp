@@ -163,7 +163,6 @@ TEST(FrameDemo, ConsoleLinesBeforeTakeoverStayPlainText)
 struct Refusal {
     const char* name;
     int cols, rows;
-    bool stdin_from_null;
     std::string term;
     std::string env;
     const char* message_part;
@@ -175,7 +174,6 @@ TEST_P(RefusedTerminal, OneLineOnStandardErrorAndStatus1)
 {
     const Refusal& r = GetParam();
     PtyOptions options;
-    options.stdin_from_null = r.stdin_from_null;
     options.term = r.term;
     if (!r.env.empty())
         options.env.push_back(r.env);
@@ -192,12 +190,10 @@ TEST_P(RefusedTerminal, OneLineOnStandardErrorAndStatus1)
 
 INSTANTIATE_TEST_SUITE_P(
     , RefusedTerminal,
-    testing::Values(Refusal{"Narrow", 70, 25, false, "xterm-256color", "", "80x24"},
-                    Refusal{"Short", 80, 23, false, "xterm-256color", "", "80x24"},
-                    Refusal{"StdinNotTerminal", 80, 25, true, "xterm-256color", "", "terminal"},
-                    Refusal{"DumbTerminal", 80, 25, false, "dumb", "", "dumb"},
-                    Refusal{"UnknownTerminal", 80, 25, false, "no-such-terminal", "", "no-such-terminal"},
-                    Refusal{"BadDisplay", 80, 25, false, "xterm-256color", "VTR_DISPLAY=hercules",
+    testing::Values(Refusal{"Narrow", 70, 25, "xterm-256color", "", "80x24"},
+                    Refusal{"Short", 80, 23, "xterm-256color", "", "80x24"},
+                    Refusal{"DumbTerminal", 80, 25, "dumb", "", "dumb"},
+                    Refusal{"BadDisplay", 80, 25, "xterm-256color", "VTR_DISPLAY=hercules",
                             "VTR_DISPLAY"}),
     [](const testing::TestParamInfo<Refusal>& p) { return std::string(p.param.name); });
 

@@ -278,6 +278,72 @@ TEST_F(PresenterTest, DocumentBytesNeverReachTheTerminalRaw)
     EXPECT_NE(out.find("\u2190c"), std::string::npos) << "ESC shows as its arrow";
 }
 
+// A terminal in the C locale with xterm's line-drawing strings.
+TerminalTraits CLocaleTraits()
+{
+    TerminalTraits traits;
+    traits.glyphs = LineDrawingGlyphs("``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x1b(0",
+                                      "\x1b(B", true);
+    return traits;
+}
+
+// In the C locale every byte of the screen, all 256 of them, goes out as
+// ASCII: line drawing inside the line-drawing set, the rest as its nearest
+// ASCII, no byte above 0x7F and no control byte but the presenter's own.
+TEST_F(PresenterTest, CLocaleSendsOnlyAsciiAndLineDrawing)
+{
+    Start(CLocaleTraits());
+    for (int r = 0; r < 16; ++r) {
+        std::string row;
+        for (int c = 0; c < 16; ++c)
+            row += static_cast<char>(r * 16 + c);
+        WriteAt(m.pc, 1, static_cast<Row>(r + 1), 0x07, row);
+    }
+    DrawFrame(m.pc, 1, 18, 10, 20, 0x07, 0x07, 2);
+    const std::string out = Update();
+    for (const char c : out) {
+        const auto b = static_cast<std::uint8_t>(c);
+        EXPECT_LT(b, 0x7F) << "byte " << int{b};
+        EXPECT_TRUE(b >= 0x20 || b == 0x1B || b == '\r' || b == '\n' || b == '\b') << "C0 " << int{b};
+    }
+    EXPECT_NE(out.find("lqqqqqqqqk"), std::string::npos) << "the double frame's top";
+    // Row 12 holds 0xB0-0xBF: shades as #, then the line drawing.
+    EXPECT_NE(out.find("###\x1b(0xuuukkuxkjjjk"), std::string::npos);
+    EXPECT_GT(out.rfind("\x1b(B"), out.rfind("\x1b(0")) << "the set is left at the end";
+}
+
+// The set stays on across an unchanged line-drawing cell that is rewritten
+// in place of a cursor move, and is left before the next letter.
+TEST_F(PresenterTest, CLocaleKeepsTheLineDrawingStateAcrossRewrittenCells)
+{
+    Start(CLocaleTraits());
+    CursorOff(m.pc);
+    WriteAt(m.pc, 10, 5, 0x07, "\xB3\xB3\xB3");
+    Update();
+    WriteAt(m.pc, 10, 5, 0x07, "\xC4");
+    WriteAt(m.pc, 12, 5, 0x07, "\xC4");
+    WriteAt(m.pc, 13, 5, 0x07, "A");
+    EXPECT_EQ(Update(), "\x1b[3D\x1b(0qxq\x1b(BA");
+}
+
+// A stop and continue gave the terminal back: rendition, cursor and the
+// character set are sent afresh rather than assumed.
+TEST_F(PresenterTest, AfterInvalidationTheTerminalStateIsSentAgain)
+{
+    Start(CLocaleTraits());
+    CursorOff(m.pc);
+    for (int row = 1; row <= m.pc.rows; ++row)
+        WriteAt(m.pc, 1, static_cast<Row>(row), 0x1F, std::string(80, ' '));
+    WriteAt(m.pc, 1, 1, 0x1F, "\xC4");
+    Update();
+    InvalidateScreen(p);
+    const std::string out = Update();
+    EXPECT_NE(out.find("\x1b[?25l"), std::string::npos) << "the cursor hidden again";
+    EXPECT_NE(out.find("\x1b[0;97;44m\x1b[H\x1b[2J"), std::string::npos)
+        << "the clear in the screen's colours, set in full";
+    EXPECT_NE(out.find("\x1b(0q"), std::string::npos) << "the set entered again";
+}
+
 TEST_F(PresenterTest, BytesSentCountsEverythingTheSinkGot)
 {
     std::size_t total = 0;
