@@ -42,21 +42,36 @@ int MsLeft(Clock::time_point deadline)
 // The variables that change how the programs look are the test's to set.
 bool InheritedVariable(const char* entry)
 {
-    for (const char* name : {"TERM=", "NO_COLOR=", "VTR_DISPLAY=", "COLUMNS=", "LINES="})
+    for (const char* name : {"TERM=", "NO_COLOR=", "VTR_DISPLAY=", "COLUMNS=", "LINES=", "LC_ALL=",
+                             "LC_CTYPE=", "LANG="})
         if (std::strncmp(entry, name, std::strlen(name)) == 0)
             return false;
     return true;
 }
 
+// Sets NAME=value in env, replacing an earlier value of NAME.
+void PutVariable(std::vector<std::string>& env, const std::string& entry)
+{
+    const std::size_t name_end = entry.find('=') + 1;
+    for (std::string& e : env)
+        if (e.compare(0, name_end, entry, 0, name_end) == 0) {
+            e = entry;
+            return;
+        }
+    env.push_back(entry);
+}
+
+// The test's environment, in a UTF-8 locale unless the options say otherwise.
 std::vector<std::string> ChildEnvironment(const PtyOptions& options)
 {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e)
         if (InheritedVariable(*e))
             env.emplace_back(*e);
-    env.push_back("TERM=" + options.term);
+    PutVariable(env, "TERM=" + options.term);
+    PutVariable(env, "LC_ALL=C.UTF-8");
     for (const std::string& extra : options.env)
-        env.push_back(extra);
+        PutVariable(env, extra);
     return env;
 }
 

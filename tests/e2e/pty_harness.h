@@ -17,7 +17,8 @@
 // Rows and columns are 1-based. Every wait blocks in poll() on the
 // terminal's output and the child's exit, with a generous time limit; none
 // sleeps. Standard error goes to a pipe (StderrText) unless options say
-// otherwise. The child's environment is the test's, with TERM set, and
+// otherwise. The child's environment is the test's, with TERM and LC_ALL=C.UTF-8 set
+// (options.env replaces either), and
 // without the variables that change how the programs look (NO_COLOR,
 // VTR_DISPLAY, COLUMNS, LINES) unless options set them.
 
