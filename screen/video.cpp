@@ -24,7 +24,9 @@ static void StoreByte(Pc& pc, std::uint16_t offset, std::uint8_t value)
     pc.dirty = true;
 }
 
-void WriteAt(Pc& pc, Col col, Row row, Attr attr, std::string_view text)
+// Stores text into consecutive cells from (col, row): the character bytes,
+// and the attribute bytes too when attr is given.
+static void StoreText(Pc& pc, Col col, Row row, const Attr* attr, std::string_view text)
 {
     if (text.empty())
         return;
@@ -34,23 +36,20 @@ void WriteAt(Pc& pc, Col col, Row row, Attr attr, std::string_view text)
         if (pc.retrace_wait)
             WaitForRetrace(pc);
         StoreByte(pc, offset, static_cast<std::uint8_t>(c));
-        StoreByte(pc, static_cast<std::uint16_t>(offset + 1), attr);
+        if (attr)
+            StoreByte(pc, static_cast<std::uint16_t>(offset + 1), *attr);
         offset = static_cast<std::uint16_t>(offset + 2);
     }
 }
 
+void WriteAt(Pc& pc, Col col, Row row, Attr attr, std::string_view text)
+{
+    StoreText(pc, col, row, &attr, text);
+}
+
 void WriteCharsAt(Pc& pc, Col col, Row row, std::string_view text)
 {
-    if (text.empty())
-        return;
-    EnsureActive(pc);
-    std::uint16_t offset = CellOffset(col, row);
-    for (char c : text) {
-        if (pc.retrace_wait)
-            WaitForRetrace(pc);
-        StoreByte(pc, offset, static_cast<std::uint8_t>(c));
-        offset = static_cast<std::uint16_t>(offset + 2);
-    }
+    StoreText(pc, col, row, nullptr, text);
 }
 
 void FillAttrAt(Pc& pc, Col col, Row row, Attr attr, std::uint16_t count)
