@@ -168,6 +168,12 @@ struct Refusal {
     const char* message_part;
 };
 
+// Names the case in test output instead of dumping its bytes.
+[[maybe_unused]] void PrintTo(const Refusal& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class RefusedTerminal : public testing::TestWithParam<Refusal> {};
 
 TEST_P(RefusedTerminal, OneLineOnStandardErrorAndStatus1)

@@ -42,6 +42,12 @@ struct SetCase {
     const char* shown;  // of a double upper left corner, a line, 'A' and a shade
 };
 
+// Names the case in test output instead of dumping its bytes.
+[[maybe_unused]] void PrintTo(const SetCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class LineDrawingSet : public testing::TestWithParam<SetCase> {};
 
 TEST_P(LineDrawingSet, ShowsACornerALineALetterAndAShade)

@@ -186,6 +186,12 @@ struct EraseCase {
     const char* expected;
 };
 
+// Names the case in test output instead of dumping its bytes.
+[[maybe_unused]] void PrintTo(const EraseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class BlankRuns : public PresenterTest, public testing::WithParamInterface<EraseCase> {};
 
 TEST_P(BlankRuns, AreErasedWhereTheTerminalPaintsTheBackground)

@@ -24,6 +24,12 @@ struct RecordCase {
     const char* refusal;  // a part of the refusal line, or "" when accepted
 };
 
+// Names the case in test output instead of dumping its bytes.
+[[maybe_unused]] void PrintTo(const RecordCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class DamagedRecords : public ::testing::TestWithParam<RecordCase> {};
 
 TEST_P(DamagedRecords, RefusedWithOneLine)
