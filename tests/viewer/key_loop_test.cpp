@@ -12,6 +12,12 @@ struct FoldCase {
     int top;            // top line afterwards, starting from lines 23-45
 };
 
+// Names the case in test output instead of dumping its bytes.
+[[maybe_unused]] void PrintTo(const FoldCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class KeyFolding : public ::testing::TestWithParam<FoldCase> {};
 
 // The fold to upper case reaches the scan codes of extended keys. The keys it

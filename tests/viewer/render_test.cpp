@@ -14,6 +14,12 @@ struct TitleCase {
     std::string row1;
 };
 
+// Names the case in test output instead of dumping its bytes.
+[[maybe_unused]] void PrintTo(const TitleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class TitleRow : public ::testing::TestWithParam<TitleCase> {};
 
 TEST_P(TitleRow, ShowsColumnsOneTo79InBarAttr)
@@ -176,6 +182,12 @@ struct EndCase {
     std::vector<TextPos> starts;  // LineStart[1 .. LineCount + 2]
     std::string last_row;         // the last line's row, unpadded
 };
+
+// Names the case in test output instead of dumping its bytes.
+[[maybe_unused]] void PrintTo(const EndCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class DocumentEnds : public ::testing::TestWithParam<EndCase> {};
 

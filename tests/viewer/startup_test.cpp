@@ -40,6 +40,12 @@ struct ColourCase {
     Attr body;  // BodyAttr in use when not refused
 };
 
+// Names the case in test output instead of dumping its bytes.
+[[maybe_unused]] void PrintTo(const ColourCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ColourNumber : public ::testing::TestWithParam<ColourCase> {};
 
 TEST_P(ColourNumber, ChoosesSchemeOrRefuses)
@@ -82,6 +88,12 @@ struct ProfileCase {
     ColorScheme colors;
     bool blinking;  // attribute bit 7 still blinks while the viewer runs
 };
+
+// Names the case in test output instead of dumping its bytes.
+[[maybe_unused]] void PrintTo(const ProfileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class DisplayProfiles : public ::testing::TestWithParam<ProfileCase> {};
 

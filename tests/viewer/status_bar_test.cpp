@@ -37,6 +37,12 @@ struct BarCase {
     const char* columns_9_to_17;
 };
 
+// Names the case in test output instead of dumping its bytes.
+[[maybe_unused]] void PrintTo(const BarCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class StatusBar : public ::testing::TestWithParam<BarCase> {};
 
 TEST_P(StatusBar, RowLayoutForHeaderFlag)
