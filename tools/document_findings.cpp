@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "tools/viewer_file.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -11,12 +12,9 @@ using Bytes = std::span<const std::uint8_t>;
 
 constexpr std::size_t kScreenColumns = 80;
 constexpr std::size_t kTitleColumns = 79;
-constexpr std::size_t kTabColumns = 8;
 constexpr std::size_t kMaxTargetDigits = 5;
 constexpr std::size_t kMainMenuLastLine = 99;
 constexpr std::size_t kMainMenuEntries = 9;
-// The six bytes by which the converter finds the record in the program file.
-constexpr std::uint8_t kRecordMarker[] = {5, 'Z', 'Z', 'Z', 'Z', 'Z'};
 
 // Where the header line ends and the document lines begin (0-based indexes).
 struct Layout {
@@ -28,7 +26,6 @@ struct Layout {
 };
 
 bool IsFlagCharacter(std::uint8_t c) { return c == '#' || c == 'f' || c == 'p'; }
-bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
 Layout FindLayout(Bytes b)
 {
@@ -139,7 +136,7 @@ void CheckLine(Bytes text, std::size_t line, LineScan& scan, std::vector<Finding
         const std::uint8_t c = text[i];
         if (c == kMarker) {
             std::size_t end = i + 1;
-            while (end < text.size() && IsDigit(text[end]))
+            while (end < text.size() && IsDigitByte(text[end]))
                 ++end;
             CheckMarker(text.subspan(i + 1, end - i - 1), line, scan, out);
             i = end - 1;

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr std::uint8_t kRecordMarker[] = {5, 'Z', 'Z', 'Z', 'Z', 'Z'};
-
 std::string SystemError(const std::string& what, const std::string& path)
 {
     return what + " " + path + ": " + std::strerror(errno);

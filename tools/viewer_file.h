@@ -12,6 +12,9 @@
 
 #include "tools/document_input.h"
 
+// The six bytes by which the converter finds the record in the program file.
+inline constexpr std::uint8_t kRecordMarker[] = {5, 'Z', 'Z', 'Z', 'Z', 'Z'};
+
 struct ViewerFile {
     std::vector<std::uint8_t> bytes;
     mode_t mode = 0755;

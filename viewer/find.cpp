@@ -13,12 +13,6 @@ constexpr Col kFieldColumn = 7;
 constexpr Row kMatchRow = 12;      // a match below line 10 is shown on this row
 constexpr LineNo kLinesAbove = 10;  // and this many lines above it
 constexpr Col kLastColumn = 80;
-constexpr int kTabWidth = 8;
-
-bool IsDigitByte(std::uint8_t c)
-{
-    return c >= '0' && c <= '9';
-}
 
 // From a menu marker at pos, the position after it, the style codes behind it
 // and its digits, as the search passes them.
@@ -81,7 +75,7 @@ std::uint32_t ColumnOf(const Viewer& v, LineNo m, std::uint32_t q)
         const std::uint8_t c = TextAt(v, p);
         ++p;
         if (c == kTab) {
-            col += kTabWidth;
+            col += kTabColumns;
         } else if (c == kMarker) {
             while (p < q && IsDigitByte(TextAt(v, p)))
                 ++p;

@@ -8,11 +8,6 @@ namespace {
 // A target line number is read from at most this many digits.
 constexpr std::size_t kTargetDigits = 5;
 
-bool IsDigitByte(std::uint8_t c)
-{
-    return c >= '0' && c <= '9';
-}
-
 LineNo TextRows(const Viewer& v)
 {
     return static_cast<LineNo>(v.ScreenRows - 2);

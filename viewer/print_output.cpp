@@ -36,7 +36,6 @@ constexpr EscCode kEscCodes[] = {
 constexpr std::uint8_t kPrinterStatusFunction = 2;
 constexpr std::uint8_t kPrinterReadyMask = 0xB8, kPrinterReadyBits = 0x90;
 
-bool IsDigitByte(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
 // Esc waiting on the keyboard ends the run; any other key is swallowed,
 // both bytes of an extended one.

@@ -9,9 +9,7 @@ namespace {
 
 constexpr int kColumns = 80;
 constexpr int kTitleColumns = 79;  // column 80 of the title row stays blank
-constexpr int kTabWidth = 8;
 
-bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
 // Collects one row's cells from column 1 on and writes each run of one
 // attribute with a single WriteAt.
@@ -56,10 +54,10 @@ int DrawLineText(Viewer& v, RowWriter& out, Attr& attr)
         const std::uint8_t c = TextAt(v, v.DrawPos);
         ++v.DrawPos;
         if (c == kTab) {
-            out.Blanks(attr, std::min(kTabWidth, kColumns + 1 - column));
-            column += kTabWidth;
+            out.Blanks(attr, std::min(kTabColumns, kColumns + 1 - column));
+            column += kTabColumns;
         } else if (c == kMarker) {
-            while (v.DrawPos <= last && IsDigit(TextAt(v, v.DrawPos)))
+            while (v.DrawPos <= last && IsDigitByte(TextAt(v, v.DrawPos)))
                 ++v.DrawPos;
         } else if (IsStyleCode(c)) {
             attr = (c == 3 || c == 6 || c == 16) ? v.colors.HighlightAttr : v.colors.BodyAttr;
@@ -94,7 +92,7 @@ void DrawTitleRow(Viewer& v)
     for (std::uint32_t p = 2; p + 2 <= v.index.FirstTextPos; ++p) {
         const std::uint8_t c = TextAt(v, p);
         if (c == kTab) {
-            column += kTabWidth;
+            column += kTabColumns;
             continue;
         }
         if (column <= kTitleColumns)

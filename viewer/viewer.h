@@ -11,6 +11,12 @@
 #include "viewer/document_image.h"
 
 constexpr std::uint8_t kTab = 9, kCr = 13, kMarker = 15;
+constexpr int kTabColumns = 8;  // a tab is always eight columns, not a tab stop
+
+inline bool IsDigitByte(std::uint8_t c)
+{
+    return c >= '0' && c <= '9';
+}
 
 inline bool IsStyleCode(std::uint8_t c)
 {
