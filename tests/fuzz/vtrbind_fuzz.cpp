@@ -1,27 +1,156 @@
-// A document that the converter's check finds no error in is a record the
-// viewer accepts at start-up: the two never disagree, whatever the bytes.
+// Any file may be given to the converter. Reading it converts the same bytes
+// the same way however the reads split them; `--check` reports exactly the
+// findings and the exit status of the converter's check; a document the check
+// finds no error in binds into a record that the viewer accepts at start-up
+// and that reads back byte for byte. A record of any contents reads back as
+// its length field says, or is refused.
+//
+// The input, front to back:
+//   scheme       byte % 20: the colour scheme stored at binding, 19 for none
+//   split        two bytes: where the document is cut into two reads
+//   the rest     the document file; also, as a viewer program's record
+//                behind some bytes of program code, what --extract reads
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
+#include <sstream>
+#include <string>
+#include <vector>
 
+#include "tests/fuzz/fuzz_support.h"
 #include "tools/document_findings.h"
+#include "tools/document_input.h"
+#include "tools/viewer_file.h"
+#include "tools/vtrbind_cli.h"
 #include "viewer/viewer.h"
+
+namespace {
+
+bool SameDocument(const DocumentBytes& a, const DocumentBytes& b)
+{
+    const auto ka = KeptBytes(a), kb = KeptBytes(b);
+    return a.size == b.size && a.after_cr == b.after_cr && ka.size() == kb.size() &&
+           std::memcmp(ka.data(), kb.data(), ka.size()) == 0;
+}
+
+void WriteFile(const std::string& path, std::span<const std::uint8_t> bytes)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        std::abort();
+    close(fd);
+}
+
+// vtrbind --check on the file: one line a finding, each naming the file, and
+// status 1 exactly when there is an error.
+void CheckCommand(const std::string& path, const std::vector<Finding>& findings)
+{
+    std::ostringstream out, err;
+    const std::vector<std::string> args = {"--check", path};
+    const int status = RunVtrbind(args, out, err);
+    if (status != (HasErrors(findings) ? kExitRefused : kExitOk) || !err.str().empty())
+        std::abort();
+    std::istringstream lines(out.str());
+    std::size_t count = 0;
+    for (std::string line; std::getline(lines, line); ++count)
+        if (count >= findings.size() || line != FormatFinding(path, findings[count]))
+            std::abort();
+    if (count != findings.size())
+        std::abort();
+}
+
+// A viewer program as the converter finds it: some code, the record, more code.
+ViewerFile FakeViewer(std::span<const std::uint8_t> record_bytes)
+{
+    constexpr std::size_t kCodeBefore = 64, kCodeAfter = 32;
+    ViewerFile v;
+    v.bytes.assign(kCodeBefore + kDocumentImageSize + kCodeAfter, 0x90);
+    std::uint8_t* record = v.bytes.data() + kCodeBefore;
+    std::memset(record, ' ', kDocumentImageSize);
+    std::memcpy(record + kMarkerOffset, kRecordMarker, sizeof kRecordMarker);
+    std::copy_n(record_bytes.begin(), std::min(record_bytes.size(), kDocumentImageSize), record);
+    v.record_offset = kCodeBefore;
+    return v;
+}
+
+// Binding puts the kept bytes into the record; the viewer accepts it and
+// --extract gives the bytes back.
+void BindAndReadBack(const DocumentBytes& d, std::optional<int> scheme)
+{
+    ViewerFile v = FakeViewer({});
+    std::string error;
+    const auto found = FindRecord(v.bytes, error);
+    if (!found || *found != v.record_offset)
+        std::abort();
+    PutDocument(v, d, scheme);
+    DocumentImage image;
+    std::memcpy(&image, v.bytes.data() + v.record_offset, sizeof image);
+    if (!CheckDocumentImage(image).Empty())
+        std::abort();
+    std::vector<std::uint8_t> back;
+    const auto kept = KeptBytes(d);
+    if (!GetDocument(v, back, error) || back.size() != kept.size() ||
+        !std::equal(back.begin(), back.end(), kept.begin()))
+        std::abort();
+}
+
+// --extract's reading of a record of any contents: refused, or exactly as
+// many bytes as the length field says, taken from inside the record.
+void ReadAnyRecord(std::span<const std::uint8_t> record_bytes)
+{
+    const ViewerFile v = FakeViewer(record_bytes);
+    std::vector<std::uint8_t> document;
+    std::string error;
+    const std::uint8_t* record = v.bytes.data() + v.record_offset;
+    const std::size_t length = record[0] | record[1] << 8;
+    if (!GetDocument(v, document, error)) {
+        if (error.empty() || (length >= 1 && length <= kTextCapacity))
+            std::abort();
+        return;
+    }
+    if (document.size() != length - 1 ||
+        !std::equal(document.begin(), document.end(), record + kTextOffset))
+        std::abort();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    auto d = std::make_unique<DocumentBytes>();
-    // Two chunks, so that a CR LF pair split between reads is exercised.
-    std::size_t half = size / 2;
-    AppendConverted(*d, std::span<const std::uint8_t>(data, half));
-    AppendConverted(*d, std::span<const std::uint8_t>(data + half, size - half));
-    if (HasErrors(CheckDocument(*d)))
-        return 0;
-    auto image = std::make_unique<DocumentImage>();
-    std::span<const std::uint8_t> kept = KeptBytes(*d);
-    FillDocumentImage(*image, std::string_view(reinterpret_cast<const char*>(kept.data()), kept.size()));
-    if (!CheckDocumentImage(*image).Empty())
+    FuzzBytes in{{data, size}};
+    const int scheme_byte = in.Byte() % 20;
+    const std::optional<int> scheme = scheme_byte < 19 ? std::optional<int>(scheme_byte) : std::nullopt;
+    const std::size_t split_field = in.Byte() | in.Byte() << 8;
+    const std::span<const std::uint8_t> file = in.Rest();
+
+    auto whole = std::make_unique<DocumentBytes>();
+    AppendConverted(*whole, file);
+    auto split = std::make_unique<DocumentBytes>();
+    const std::size_t cut = split_field % (file.size() + 1);
+    AppendConverted(*split, file.first(cut));
+    AppendConverted(*split, file.subspan(cut));
+    if (!SameDocument(*whole, *split))
         std::abort();
+
+    const std::string path = ScratchDirectory() + "/document.txt";
+    WriteFile(path, file);
+    auto read = std::make_unique<DocumentBytes>();
+    std::string error;
+    if (!ReadDocument(path, *read, error) || !SameDocument(*whole, *read))
+        std::abort();
+
+    const std::vector<Finding> findings = CheckDocument(*read);
+    CheckCommand(path, findings);
+    if (!HasErrors(findings))
+        BindAndReadBack(*read, scheme);
+    ReadAnyRecord(file);
     return 0;
 }
