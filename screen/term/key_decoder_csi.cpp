@@ -174,8 +174,10 @@ DecodedKey DecodeCsi(Bytes bytes, bool more_may_follow, const KeyStrings& string
         return DecodeLinuxFunctionKey(bytes, more_may_follow);
     const CsiSequence seq = ParseCsi(bytes);
     if (seq.length == 0) {
+        // Only the noise goes: keys read in the same piece after it stay, so
+        // what is dropped does not depend on how the reads split the bytes.
         if (bytes.size() >= kMaxSequence)
-            return Ignored(static_cast<int>(bytes.size()));
+            return Ignored(kMaxSequence);
         if (more_may_follow)
             return Incomplete();
         // ESC [ and nothing after it in time: the user typed Alt-[.

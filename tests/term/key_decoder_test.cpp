@@ -187,6 +187,13 @@ TEST(KeyDecoder, ReportsAndUnknownSequencesAreSkippedWhole)
     // Endless parameters end as noise, not as a wait for ever.
     const std::string flood = "\x1b[" + std::string(40, '1');
     EXPECT_EQ(Decode(flood).status, DecodeStatus::kIgnored);
+    // The noise is its first 32 bytes, whatever came in the same read after it.
+    const std::string noise = "\x1b[" + std::string(30, '\0');
+    for (const std::string& after : {std::string(), std::string("\x1b\xc3"), std::string(200, 'q')}) {
+        const DecodedKey d = Decode(noise + after);
+        EXPECT_EQ(d.status, DecodeStatus::kIgnored);
+        EXPECT_EQ(d.length, 32) << after.size() << " bytes after it";
+    }
 }
 
 TEST(KeyDecoder, DecodesOnlyTheFirstKeyOfABurst)
