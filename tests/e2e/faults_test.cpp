@@ -106,7 +106,10 @@ public:
         }
         return true;
     }
-    void Send(std::string_view bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+    void Send(std::string_view bytes)
+    {
+        ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
     void CloseTerminal()
     {
         close(master_);
@@ -124,7 +127,9 @@ public:
     int Status() const { return status_; }
     double CpuSeconds() const
     {
-        const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+        const auto seconds = [](const timeval& t) {
+            return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+        };
         return seconds(usage_.ru_utime) + seconds(usage_.ru_stime);
     }
 
@@ -296,9 +301,10 @@ std::vector<std::string> SmallFileSystemShell(const fs::path& mount_point, std::
         why_not = "no unshare program";
         return {};
     }
-    const std::string probe = " sh -c 'mount -t tmpfs -o size=8k tmpfs " + mount_point.string() + "' 2>/dev/null";
-    for (std::vector<std::string> flags : {std::vector<std::string>{"--user", "--map-root-user", "--mount"},
-                                           std::vector<std::string>{"--mount"}}) {
+    const std::string probe =
+        " sh -c 'mount -t tmpfs -o size=8k tmpfs " + mount_point.string() + "' 2>/dev/null";
+    using Flags = std::vector<std::string>;
+    for (const Flags& flags : {Flags{"--user", "--map-root-user", "--mount"}, Flags{"--mount"}}) {
         std::string command = unshare;
         for (const std::string& f : flags)
             command += " " + f;
@@ -309,7 +315,8 @@ std::vector<std::string> SmallFileSystemShell(const fs::path& mount_point, std::
             return prefix;
         }
     }
-    why_not = "this system allows no mount namespace for a small tmpfs (unshare --user --mount and unshare --mount both failed)";
+    why_not = "this system allows no mount namespace for a small tmpfs "
+              "(unshare --user --mount and unshare --mount both failed)";
     return {};
 }
 

@@ -53,7 +53,11 @@ constexpr std::array<std::uint16_t, 7> kEditKeys = {
 constexpr std::uint8_t kF1 = 0x3B;
 constexpr std::uint8_t kAlt1 = 0x78, kAlt0 = 0x81;
 
-std::uint8_t Folded(std::uint8_t c) { return c >= 0x61 && c <= 0x7A ? static_cast<std::uint8_t>(c - 0x20) : c; }
+// The key loop's fold to upper case, which reaches scan codes too.
+std::uint8_t Folded(std::uint8_t c)
+{
+    return c >= 0x61 && c <= 0x7A ? static_cast<std::uint8_t>(c - 0x20) : c;
+}
 
 // Page lengths the reader might type: taken, refused, no number at all.
 constexpr std::array<std::string_view, 16> kPageLengths = {
@@ -157,7 +161,9 @@ void SoakHost::PumpKeys(Pc& pc, int timeout_ms)
     script.push_back(Burst{{key}, -1});
     Count();
     if (output_key_ && plan_.empty() && keys_left_ > 0 && Percent() < 30) {
-        const std::uint16_t during = Percent() < 60 ? kEsc : (Percent() < 50 ? PlainKey('x') : ExtKey(0x50));
+        std::uint16_t during = kEsc;
+        if (Percent() >= 60)
+            during = Percent() < 50 ? PlainKey('x') : ExtKey(0x50);
         script.push_back(Burst{{during}, static_cast<int>(1 + Below(3000))});
     }
     if (plan_.empty())
@@ -319,7 +325,8 @@ void SoakHost::PlanPageLengthField(const Pc& pc)
         plan_.push_back(kEsc);
         return;
     }
-    std::string typed = Percent() < 15 ? page_field_shown_ : std::string(kPageLengths[Below(kPageLengths.size())]);
+    const std::string typed =
+        Percent() < 15 ? page_field_shown_ : std::string(kPageLengths[Below(kPageLengths.size())]);
     if (typed != page_field_shown_ || Percent() < 50)
         Type(typed);
     plan_.push_back(kEnter);
@@ -363,7 +370,8 @@ void SoakHost::PlanYesNo(const std::string& question)
     const char answer = Percent() < yes_percent ? 'Y' : 'N';
     plan_.push_back(PlainKey(Percent() < 50 ? answer : static_cast<char>(answer + 32)));
     // After these the output runs without another question in between.
-    const bool goes_on = question == "Continue with next page" || question == "File already exists.  Overwrite";
+    const bool goes_on =
+        question == "Continue with next page" || question == "File already exists.  Overwrite";
     output_key_ = question == "Send standard Epson printer codes" || (goes_on && answer == 'Y');
 }
 

@@ -270,7 +270,8 @@ int main(int argc, char** argv)
     if (o.documents != "manual") {
         const std::string limits = LimitsDocument();
         DocumentBytes bytes;
-        AppendConverted(bytes, std::span(reinterpret_cast<const std::uint8_t*>(limits.data()), limits.size()));
+        const auto* first = reinterpret_cast<const std::uint8_t*>(limits.data());
+        AppendConverted(bytes, std::span(first, limits.size()));
         const std::vector<Finding> findings = CheckDocument(bytes);
         std::printf("limits: the converter's check: %zu findings, %s\n", findings.size(),
                     HasErrors(findings) ? "with errors" : "no errors");
