@@ -287,6 +287,40 @@ TEST(PrinterGoesAway, AFifoWhoseReaderLeavesMidRunNeitherKillsNorStopsTheViewer)
     EXPECT_EQ(s.ScreenText().find("Out of disk space"), std::string::npos);
 }
 
+// A FIFO typed as the export file, with nobody reading it, must not hold the
+// viewer in the open for good: it cannot be written, as a missing directory
+// cannot. With a reader that leaves during the export, the run fails as a
+// full disk does.
+TEST(PrinterGoesAway, ExportIntoAFifo)
+{
+    TempDir dir;
+    const fs::path fifo = dir.path / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    PtyOptions options;
+    options.cwd = dir.path.string();
+    PtySession s({VTR_BUILD_DIR "/vtrman"}, 80, 25, options);
+    ASSERT_TRUE(s.WaitForText("Esc: quit")) << s.ScreenText();
+    s.Send("p");
+    Answer(s, {{"<P>rinter or <F>ile", "f"}, {"<W>hole manuscript", "w"}, {"style characters to file", "n"},
+               {"Send to file:", "pipe\r"}, {"Overwrite", "y"}});
+    ASSERT_TRUE(s.WaitForText("File not found")) << s.ScreenText();
+    ASSERT_TRUE(s.WaitUntil([&] { return s.RowText(25).find("<F>ind") != std::string::npos; }))
+        << s.ScreenText();
+
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    fcntl(reader, F_SETPIPE_SZ, 4096);
+    s.Send("p");
+    Answer(s, {{"<P>rinter or <F>ile", "f"}, {"<W>hole manuscript", "w"}, {"style characters to file", "n"},
+               {"Send to file:", "pipe\r"}, {"Overwrite", "y"}});
+    ASSERT_TRUE(s.WaitForText("SENDING TO FILE")) << s.ScreenText();
+    pollfd fd{reader, POLLIN, 0};
+    ASSERT_EQ(poll(&fd, 1, 10000), 1);
+    close(reader);
+    ASSERT_TRUE(s.WaitForText("Out of disk space")) << s.ScreenText();
+    ExpectViewerGoesOn(s);
+}
+
 // A file system that is full after a few kilobytes, made in a mount
 // namespace of its own: a new user namespace where the system allows one
 // (no privileges needed), or a mount namespace alone for root. Returns the
