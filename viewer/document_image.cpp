@@ -1,5 +1,6 @@
 #include "viewer/document_image.h"
 
+#include <algorithm>
 #include <cstring>
 
 void FillDocumentImage(DocumentImage& d, std::string_view document)
@@ -11,7 +12,8 @@ void FillDocumentImage(DocumentImage& d, std::string_view document)
     d.marker_length = 5;
     std::memset(d.marker, 'Z', sizeof d.marker);
     std::memset(d.Text, ' ', sizeof d.Text);
-    std::memcpy(d.Text, document.data(), n);
+    // An empty view may have no data at all, which memcpy must never be given.
+    std::copy_n(document.data(), n, d.Text);
     d.StoredBarAttr = 0x70;
     d.StoredBodyAttr = 0x9F;
     d.StoredHighlightAttr = 0x9E;

@@ -18,11 +18,12 @@
 //   the rest     the record or the document
 // With VTR_FUZZ_SCREEN set in the environment, each run shows its last screen.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <span>
 
@@ -61,7 +62,7 @@ void FillRawRecord(DocumentImage& d, std::span<const std::uint8_t> given, std::u
     }
     constexpr std::uint8_t kFills[] = {' ', 0, kCr, ' '};
     std::memset(record, kFills[fill_kind], sizeof d);
-    std::memcpy(record, given.data(), given.size() < sizeof d ? given.size() : sizeof d);
+    std::copy_n(given.begin(), std::min(given.size(), sizeof d), record);
 }
 
 // For a person looking into one input: how the run ended, the last screen,
