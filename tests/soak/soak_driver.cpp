@@ -65,10 +65,10 @@ constexpr std::array<std::string_view, 16> kPageLengths = {
     "12", "200", "300", "-5", "99999", "abc", "6x"};
 
 // Names typed at the file question, from the scratch directory the soak
-// works in: a file, a directory, a missing directory, and the devices that
-// take everything or fail every write.
-constexpr std::array<std::string_view, 6> kFileNames = {
-    "soak.out", "/dev/null", "/dev/full", "subdir", "/nonexistent-vtr/out", ""};
+// works in: a file, a directory, a FIFO nobody reads, a missing directory,
+// and the devices that take everything or fail every write.
+constexpr std::array<std::string_view, 7> kFileNames = {
+    "soak.out", "/dev/null", "/dev/full", "subdir", "pipe", "/nonexistent-vtr/out", ""};
 
 std::string KeyName(std::uint16_t key)
 {

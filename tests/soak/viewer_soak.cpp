@@ -3,6 +3,7 @@
 // the screen each time the viewer is back in its key loop, and reports the
 // rate and the memory. `viewer_soak --keys 1000000` gives the long figures.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -110,7 +111,7 @@ struct Machine {
 };
 
 // Where the viewer's files go: a fresh directory made the current one, with
-// a subdirectory that a typed file name can hit.
+// a subdirectory and a FIFO that a typed file name can hit.
 struct ScratchDir {
     fs::path path;
     fs::path before = fs::current_path();
@@ -121,6 +122,7 @@ struct ScratchDir {
             throw std::runtime_error("cannot make a scratch directory");
         path = name;
         fs::create_directory(path / "subdir");
+        mkfifo((path / "pipe").c_str(), 0600);
         fs::current_path(path);
     }
     ~ScratchDir()
