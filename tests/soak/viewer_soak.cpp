@@ -3,6 +3,7 @@
 // the screen each time the viewer is back in its key loop, and reports the
 // rate and the memory. `viewer_soak --keys 1000000` gives the long figures.
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +68,17 @@ MemoryFigures ReadMemory()
             m.hwm_kb = std::strtol(line.c_str() + 6, nullptr, 10);
     }
     return m;
+}
+
+// User and system time of the process: the rate on a busy machine.
+double CpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(u.ru_utime) + seconds(u.ru_stime);
 }
 
 // A display and height for one viewer run, and now and then a colour number,
@@ -167,6 +179,7 @@ bool SoakDocument(const char* name, const std::string& text, const Options& o)
     };
     long runs = 0;
     const auto began = std::chrono::steady_clock::now();
+    const double cpu_began = CpuSeconds();
     try {
         while (keys_left > 0) {
             const RunSetup setup = ChooseSetup(rng);
@@ -197,9 +210,10 @@ bool SoakDocument(const char* name, const std::string& text, const Options& o)
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    const double cpu = CpuSeconds() - cpu_began;
     const MemoryFigures end = ReadMemory();
-    std::printf("%s: %ld keys in %.1f s, %.0f keys/s; %ld viewer runs\n", name, counts.keys, seconds,
-                static_cast<double>(counts.keys) / seconds, runs);
+    std::printf("%s: %ld keys in %.1f s (%.1f s of processor time), %.0f keys/s; %ld viewer runs\n",
+                name, counts.keys, seconds, cpu, static_cast<double>(counts.keys) / seconds, runs);
     std::printf("%s: %ld key-loop screens checked, %ld Finds, %ld help panels, %ld print commands, "
                 "%ld keys during output, %ld messages\n",
                 name, counts.checks, counts.finds, counts.helps, counts.print_runs, counts.output_keys,
