@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 std::uint8_t FuzzBytes::Byte()
@@ -118,8 +120,9 @@ InScratchDirectory::~InScratchDirectory()
 bool VideoSameOutside(const VideoMemory& before, const VideoMemory& after, std::size_t first,
                       std::size_t end)
 {
-    for (std::size_t i = 0; i < before.size(); ++i)
-        if ((i < first || i >= end) && before[i] != after[i])
-            return false;
-    return true;
+    // memcmp, so that the fuzzer's comparison hooks do not see every cell.
+    end = std::min(end, before.size());
+    first = std::min(first, end);
+    return std::memcmp(before.data(), after.data(), first) == 0 &&
+           std::memcmp(before.data() + end, after.data() + end, before.size() - end) == 0;
 }
