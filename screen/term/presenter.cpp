@@ -7,30 +7,7 @@
 
 namespace {
 
-// An erase sequence (ECH) pays off from this many blanks on.
-constexpr int kMinEraseRun = 5;
-
-std::uint8_t VideoChar(const Pc& pc, int col, int row)
-{
-    return pc.video[static_cast<std::size_t>((row - 1) * 160 + (col - 1) * 2)];
-}
-
-Attr VideoAttr(const Pc& pc, int col, int row)
-{
-    return pc.video[static_cast<std::size_t>((row - 1) * 160 + (col - 1) * 2 + 1)];
-}
-
-std::uint32_t VideoCell(const Pc& pc, int col, int row)
-{
-    return ShadowCell(VideoChar(pc, col, row), VideoAttr(pc, col, row));
-}
-
 bool IsBlank(std::uint8_t ch) { return kCp437Glyphs[ch] == U' '; }
-
-// The part of the grid the terminal can show: all of it unless the terminal
-// was made smaller while the program runs.
-int LastCol(const Presenter& p) { return std::min(Presenter::kCols, p.term.cols); }
-int LastRow(const Presenter& p) { return std::min<int>(p.rows, p.term.rows); }
 
 // The attribute most cells of the grid have: the full repaint clears in it.
 Attr CommonAttr(const Pc& pc, Row rows)
@@ -90,38 +67,40 @@ int BlankRun(const Presenter& p, const Pc& pc, int col, int row, Attr attr)
 // writing them; returns the number of cells done, 0 when it did not pay.
 int EraseBlankRun(Presenter& p, const Pc& pc, int col, int row)
 {
+    const int run = ErasableRun(p, pc, col, row);
+    if (run == 0)
+        return 0;
     const Attr attr = VideoAttr(pc, col, row);
-    if (!p.term.bce || !IsBlank(VideoChar(pc, col, row)) ||
-        !EraseMatches(RenditionOf(attr, p.term.color_mode, pc.bios.blink)))
-        return 0;
-    const int run = BlankRun(p, pc, col, row, attr);
-    const bool to_line_end = col + run > Presenter::kCols && p.term.cols == Presenter::kCols;
-    if (run < kMinEraseRun && !(to_line_end && run >= 3))
-        return 0;
     MoveCursorTo(p, col, row);
     SetAttr(p, attr, pc.bios.blink);
-    p.out += to_line_end ? std::string("\x1b[K") : "\x1b[" + std::to_string(run) + 'X';
+    p.out += ErasesToLineEnd(p, col, run) ? std::string("\x1b[K")
+                                           : "\x1b[" + std::to_string(run) + 'X';
     std::fill_n(p.shadow.begin() + static_cast<long>(ShadowIndex(col, row)), run,
                 ShadowCell(' ', attr));
     return run;
 }
 
 // Moves to (col, row), rewriting the unchanged cells in between where that
-// is shorter than a cursor movement.
+// is shorter than a cursor movement: in the rendition set now, or in the
+// one the cell at (col, row) needs, which is set for it anyway.
 void ReachCell(Presenter& p, const Pc& pc, int col, int row)
 {
     if (p.cur_row != row || p.cur_col == 0 || p.cur_col >= col || !p.rendition_known)
         return MoveCursorTo(p, col, row);
+    const Attr gap_attr = VideoAttr(pc, p.cur_col, row);
+    if (gap_attr != p.cur_attr && gap_attr != VideoAttr(pc, col, row))
+        return MoveCursorTo(p, col, row);
     std::string gap;
     int acs_state = p.acs_state;
     for (int c = p.cur_col; c < col; ++c) {
-        if (VideoAttr(pc, c, row) != p.cur_attr ||
+        if (VideoAttr(pc, c, row) != gap_attr ||
             p.shadow[ShadowIndex(c, row)] != VideoCell(pc, c, row))
             return MoveCursorTo(p, col, row);
         AppendTerminalGlyph(gap, p.term.glyphs, acs_state, VideoChar(pc, c, row));
     }
     if (gap.size() > MoveCost(p, col, row))
         return MoveCursorTo(p, col, row);
+    SetAttr(p, gap_attr, pc.bios.blink);
     p.out += gap;
     p.acs_state = acs_state;
     p.cur_col = col;
@@ -147,6 +126,46 @@ void PresentRow(Presenter& p, const Pc& pc, int row)
     }
 }
 
+// Whether the row has changed cells and all of them are in attr.
+bool RowChangesOnlyIn(const Presenter& p, const Pc& pc, int row, Attr attr)
+{
+    bool changed = false;
+    for (int col = 1; col <= LastCol(p); ++col) {
+        if (p.shadow[ShadowIndex(col, row)] == VideoCell(pc, col, row))
+            continue;
+        if (VideoAttr(pc, col, row) != attr)
+            return false;
+        changed = true;
+    }
+    return changed;
+}
+
+// Whether one of this update's scrolls moves the row.
+bool RowScrolls(const Pc& pc, int row)
+{
+    const int n = std::min(pc.scroll_count, static_cast<int>(pc.scrolls.size()));
+    for (int i = 0; i < n; ++i)
+        if (row >= pc.scrolls[static_cast<std::size_t>(i)].top &&
+            row <= pc.scrolls[static_cast<std::size_t>(i)].bottom)
+            return true;
+    return false;
+}
+
+// Draws first the rows that change only in the rendition the terminal has
+// now and that no scroll moves (the status bar after a scroll of the text),
+// so that this rendition is not set a second time after the others.
+void PresentRowsInCurrentAttr(Presenter& p, const Pc& pc, const ScrollPlan& plan)
+{
+    if (!p.rendition_known || p.cur_attr < 0)
+        return;
+    const auto attr = static_cast<Attr>(p.cur_attr);
+    for (int row = 1; row <= LastRow(p); ++row) {
+        const bool planned = plan.count > 0 && row >= plan.top && row <= plan.bottom;
+        if (!planned && !RowScrolls(pc, row) && RowChangesOnlyIn(p, pc, row, attr))
+            PresentRow(p, pc, row);
+    }
+}
+
 void PresentCursor(Presenter& p, const Pc& pc)
 {
     const bool visible = (pc.bios.cursor_shape & kCursorHiddenBit) == 0;
@@ -165,6 +184,27 @@ void PresentCursor(Presenter& p, const Pc& pc)
 }
 
 }  // namespace
+
+bool ErasePaints(const Presenter& p, const Pc& pc, Attr attr)
+{
+    return p.term.bce && EraseMatches(RenditionOf(attr, p.term.color_mode, pc.bios.blink));
+}
+
+bool ErasesToLineEnd(const Presenter& p, int col, int run)
+{
+    return col + run > Presenter::kCols && p.term.cols == Presenter::kCols;
+}
+
+int ErasableRun(const Presenter& p, const Pc& pc, int col, int row)
+{
+    const Attr attr = VideoAttr(pc, col, row);
+    if (!IsBlank(VideoChar(pc, col, row)) || !ErasePaints(p, pc, attr))
+        return 0;
+    const int run = BlankRun(p, pc, col, row, attr);
+    if (run < kMinEraseRun && !(ErasesToLineEnd(p, col, run) && run >= 3))
+        return 0;
+    return run;
+}
 
 std::uint32_t ShadowCell(std::uint8_t ch, Attr attr)
 {
@@ -204,6 +244,15 @@ void PresentScreen(Presenter& p, Pc& pc)
         p.out += "\x1b[?25l";
         p.cursor_visible = 0;
     }
+    // Before anything moves, the shadow is the terminal as it is: the rows
+    // can be planned (unless the console's own scrolls come first) and those
+    // outside every scroll drawn.
+    ScrollPlan plan;
+    if (p.valid && p.shown_blink == pc.bios.blink) {
+        if (pc.scroll_count == 0 || pc.scrolls_lost)
+            plan = PlanMovedRows(p, pc);
+        PresentRowsInCurrentAttr(p, pc, plan);
+    }
     PresentScrolls(p, pc);
     if (!p.valid)
         ClearTerminal(p, pc);
@@ -211,6 +260,8 @@ void PresentScreen(Presenter& p, Pc& pc)
         ForgetBlinkingCells(p);
         p.shown_blink = pc.bios.blink;
     }
+    if (plan.count > 0)
+        ScrollRows(p, pc, plan.top, plan.bottom, plan.count, plan.down, plan.incoming);
     for (int row = 1; row <= LastRow(p); ++row)
         PresentRow(p, pc, row);
     // Between updates the terminal stays in its ordinary character set, so

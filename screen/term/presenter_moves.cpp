@@ -7,10 +7,13 @@ std::string Csi(int n, char final_byte)
     return "\x1b[" + (n == 1 ? std::string() : std::to_string(n)) + final_byte;
 }
 
-// Whether a line feed from the cursor row only moves down (no scroll).
-bool LineFeedMoves(const Presenter& p)
+// Whether line feeds from the cursor row down to row only move the cursor:
+// none of them starts on the scroll region's bottom margin or the last row.
+bool LineFeedsMove(const Presenter& p, int row)
 {
-    return p.cur_row != p.region_bottom && p.cur_row < p.term.rows && p.region_bottom != 0;
+    if (p.region_bottom == 0 || row > p.term.rows)
+        return false;
+    return p.cur_row > p.region_bottom || row <= p.region_bottom;
 }
 
 // The cheapest bytes that take the cursor from where it is to (col, row).
@@ -40,12 +43,13 @@ std::string CheapestMove(const Presenter& p, int col, int row)
         if (col < p.cur_col)
             consider(Csi(p.cur_col - col, 'D'));
         consider(Csi(col, 'G'));
+    } else if (row > p.cur_row && row - p.cur_row < static_cast<int>(best.size()) &&
+               (col == p.cur_col || col == 1) && LineFeedsMove(p, row)) {
+        if (col == p.cur_col)
+            consider(Csi(row, 'd'));
+        consider((col == p.cur_col ? "" : "\r") + std::string(static_cast<std::size_t>(row - p.cur_row), '\n'));
     } else if (col == p.cur_col) {
         consider(Csi(row, 'd'));
-        if (row == p.cur_row + 1 && LineFeedMoves(p))
-            consider("\n");
-    } else if (row == p.cur_row + 1 && col == 1 && LineFeedMoves(p)) {
-        consider("\r\n");
     }
     return best;
 }

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "screen/term/presenter_ops.h"
 
@@ -34,19 +35,13 @@ void ScrollShadow(Presenter& p, int top, int bottom, int count, bool down)
     std::fill(row_begin(blank_top), row_begin(blank_top + count), ErasedCell(p));
 }
 
-// With background colour erase the rows that come in are painted in the
-// current rendition: choose the one their cells have in the end, so that
-// their blanks need not be sent again.
-void PrepareIncomingRows(Presenter& p, const Pc& pc, int first_row)
+// The attribute most cells of a row have.
+Attr CommonRowAttr(const Pc& pc, int row)
 {
-    if (!p.term.bce)
-        return;
     std::array<int, 256> counts{};
     for (int col = 1; col <= Presenter::kCols; ++col)
-        ++counts[pc.video[static_cast<std::size_t>((first_row - 1) * 160 + (col - 1) * 2 + 1)]];
-    const auto attr = static_cast<Attr>(std::max_element(counts.begin(), counts.end()) - counts.begin());
-    if (EraseMatches(RenditionOf(attr, p.term.color_mode, pc.bios.blink)))
-        SetAttr(p, attr, pc.bios.blink);
+        ++counts[VideoAttr(pc, col, row)];
+    return static_cast<Attr>(std::max_element(counts.begin(), counts.end()) - counts.begin());
 }
 
 // Sends count scrolls of rows top..bottom: SU/SD where the terminal has
@@ -65,6 +60,41 @@ void SendScroll(Presenter& p, int top, int bottom, int count, bool down)
 }
 
 }  // namespace
+
+std::uint32_t IncomingCell(const Presenter& p, const Pc& pc, Attr incoming)
+{
+    return ErasePaints(p, pc, incoming) ? ShadowCell(' ', incoming) : ErasedCell(p);
+}
+
+void ScrollRows(Presenter& p, const Pc& pc, int top, int bottom, int count, bool down,
+                Attr incoming)
+{
+    // With background colour erase the rows that come in are painted in the
+    // current rendition: choose the one their cells have in the end, so that
+    // their blanks need not be sent again.
+    if (ErasePaints(p, pc, incoming))
+        SetAttr(p, incoming, pc.bios.blink);
+    SendScroll(p, top, bottom, count, down);
+    ScrollShadow(p, top, bottom, count, down);
+}
+
+std::size_t ScrollCost(const Presenter& p, const Pc& pc, int top, int bottom, int count,
+                       Attr incoming)
+{
+    std::string sgr;
+    if (ErasePaints(p, pc, incoming) && !(p.rendition_known && p.cur_attr == incoming))
+        AppendSgr(sgr, p.rendition_known ? &p.rendition : nullptr,
+                  RenditionOf(incoming, p.term.color_mode, pc.bios.blink));
+    std::size_t cost = sgr.size();
+    if (top != p.region_top || bottom != p.region_bottom)
+        cost += top == 1 && bottom == p.term.rows ? 3 : 8;
+    constexpr std::size_t kAbsoluteMove = 6;  // after DECSTBM the cursor place is unknown
+    if (p.term.scroll_n)
+        cost += count == 1 ? 3 : 3 + std::to_string(count).size();
+    else
+        cost += kAbsoluteMove + static_cast<std::size_t>(count) * 2;
+    return cost;
+}
 
 void PresentScrolls(Presenter& p, Pc& pc)
 {
@@ -94,8 +124,7 @@ void PresentScrolls(Presenter& p, Pc& pc)
         if (span < 2)
             continue;  // a one-row window only blanks its row: the diff draws it
         count = std::min(count, span);
-        PrepareIncomingRows(p, pc, op.down ? op.top : op.bottom);
-        SendScroll(p, op.top, op.bottom, count, op.down);
-        ScrollShadow(p, op.top, op.bottom, count, op.down);
+        ScrollRows(p, pc, op.top, op.bottom, count, op.down,
+                   CommonRowAttr(pc, op.down ? op.top : op.bottom));
     }
 }

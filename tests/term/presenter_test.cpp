@@ -163,8 +163,11 @@ TEST_F(PresenterTest, WithoutParameterisedScrollUsesLineFeedAndReverseIndex)
 
 TEST_F(PresenterTest, LostScrollsAreDrawnCellByCell)
 {
-    for (int row = 1; row <= 25; ++row)
+    // The right half stays where it is, so no row moves as a whole either.
+    for (int row = 1; row <= 25; ++row) {
         WriteAt(m.pc, 1, static_cast<Row>(row), 0x07, "Row " + std::to_string(row));
+        WriteAt(m.pc, 50, static_cast<Row>(row), 0x07, "Fixed " + std::to_string(row));
+    }
     StartBlank();
     SetTextWindow(m.pc, 1, 5, 40, 20);  // half width: the terminal cannot scroll it
     DeleteWindowLine(m.pc);
