@@ -31,6 +31,10 @@ std::string_view CtypeLocaleName()
 
 bool LocaleIsUtf8()
 {
+    // A name that says UTF-8 is taken at its word: loading the locale only
+    // to read back its codeset would cost every start-up its files.
+    if (NamesUtf8(CtypeLocaleName()))
+        return true;
     // The program's own LC_CTYPE stays "C" so that character classes mean
     // what they meant on the PC; the user's locale is only asked its codeset.
     const char* current = std::setlocale(LC_CTYPE, nullptr);

@@ -40,7 +40,7 @@ void ClearTerminal(Presenter& p, const Pc& pc)
     }
     p.out += "\x1b[H\x1b[2J";
     p.cur_col = p.cur_row = 1;
-    p.shadow.fill(blank);
+    std::fill_n(p.shadow.begin(), p.rows * Presenter::kCols, blank);
     p.valid = true;
     p.shown_blink = pc.bios.blink;
 }
@@ -48,9 +48,11 @@ void ClearTerminal(Presenter& p, const Pc& pc)
 // Cells whose bit 7 now means something else must be drawn again.
 void ForgetBlinkingCells(Presenter& p)
 {
-    for (auto& cell : p.shadow)
+    for (int i = 0; i < p.rows * Presenter::kCols; ++i) {
+        std::uint32_t& cell = p.shadow[static_cast<std::size_t>(i)];
         if (cell != Presenter::kUnknown && (cell & 0x8000) != 0)
             cell = Presenter::kUnknown;
+    }
 }
 
 // Length of the run of blanks in attr starting at (col, row).

@@ -35,7 +35,9 @@ struct Presenter {
     OutputSink sink;
     TerminalTraits term;
     Row rows = 25;  // H
-    std::array<std::uint32_t, kCols * kMaxRows> shadow{};
+    // Only the first rows * kCols cells are used, each written before it is
+    // read: the rest is never touched, so it costs no memory.
+    std::array<std::uint32_t, kCols * kMaxRows> shadow;
     bool valid = false;       // shadow holds what the terminal shows
     bool shown_blink = true;  // bit 7 meaning the shadow was drawn with
 

@@ -2,9 +2,54 @@
 
 namespace {
 
-std::string Csi(int n, char final_byte)
+// The ways of moving the cursor the presenter uses.
+enum class MoveKind : std::uint8_t {
+    kNone,
+    kCup,        // CSI row ; col H
+    kReturn,     // CR
+    kForward,    // CSI n C
+    kBackspace,  // BS
+    kBack,       // CSI n D
+    kColumn,     // CSI n G
+    kRowAbs,     // CSI n d
+    kLineFeeds,  // n LF, after a CR where the column is 1
+};
+
+struct Move {
+    MoveKind kind = MoveKind::kNone;
+    int n = 0;     // the parameter, or the number of line feeds
+    int cost = 0;  // bytes
+};
+
+int Digits(int n)
 {
-    return "\x1b[" + (n == 1 ? std::string() : std::to_string(n)) + final_byte;
+    int digits = 1;
+    for (; n >= 10; n /= 10)
+        ++digits;
+    return digits;
+}
+
+// Bytes of CSI n final, where n = 1 is left out.
+int CsiCost(int n) { return 3 + (n == 1 ? 0 : Digits(n)); }
+
+void AppendNumber(std::string& out, int n)
+{
+    char digits[12];
+    int len = 0;
+    do {
+        digits[len++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (len > 0)
+        out += digits[--len];
+}
+
+void AppendCsi(std::string& out, int n, char final_byte)
+{
+    out += "\x1b[";
+    if (n != 1)
+        AppendNumber(out, n);
+    out += final_byte;
 }
 
 // Whether line feeds from the cursor row down to row only move the cursor:
@@ -16,54 +61,79 @@ bool LineFeedsMove(const Presenter& p, int row)
     return p.cur_row > p.region_bottom || row <= p.region_bottom;
 }
 
-// The cheapest bytes that take the cursor from where it is to (col, row).
-std::string CheapestMove(const Presenter& p, int col, int row)
+// The cheapest way from where the cursor is to (col, row); of equal ones
+// the first considered.
+Move CheapestMove(const Presenter& p, int col, int row)
 {
-    std::string best = "\x1b[" + std::to_string(row);
-    if (col != 1)
-        best += ';' + std::to_string(col);
-    best += 'H';
-    if (row == 1 && col == 1)
-        best = "\x1b[H";
+    Move best{MoveKind::kCup, 0,
+              row == 1 && col == 1 ? 3 : 3 + Digits(row) + (col != 1 ? 1 + Digits(col) : 0)};
     if (p.cur_col == 0 || p.cur_row == 0)
         return best;
     if (col == p.cur_col && row == p.cur_row)
         return {};
-    auto consider = [&best](std::string candidate) {
-        if (candidate.size() < best.size())
-            best = std::move(candidate);
+    auto consider = [&best](MoveKind kind, int n, int cost) {
+        if (cost < best.cost)
+            best = Move{kind, n, cost};
     };
     if (row == p.cur_row) {
         if (col == 1)
-            consider("\r");
+            consider(MoveKind::kReturn, 0, 1);
         if (col > p.cur_col)
-            consider(Csi(col - p.cur_col, 'C'));
+            consider(MoveKind::kForward, col - p.cur_col, CsiCost(col - p.cur_col));
         if (col + 1 == p.cur_col)
-            consider("\b");
+            consider(MoveKind::kBackspace, 0, 1);
         if (col < p.cur_col)
-            consider(Csi(p.cur_col - col, 'D'));
-        consider(Csi(col, 'G'));
-    } else if (row > p.cur_row && row - p.cur_row < static_cast<int>(best.size()) &&
+            consider(MoveKind::kBack, p.cur_col - col, CsiCost(p.cur_col - col));
+        consider(MoveKind::kColumn, col, CsiCost(col));
+    } else if (row > p.cur_row && row - p.cur_row < best.cost &&
                (col == p.cur_col || col == 1) && LineFeedsMove(p, row)) {
         if (col == p.cur_col)
-            consider(Csi(row, 'd'));
-        consider((col == p.cur_col ? "" : "\r") + std::string(static_cast<std::size_t>(row - p.cur_row), '\n'));
+            consider(MoveKind::kRowAbs, row, CsiCost(row));
+        consider(MoveKind::kLineFeeds, row - p.cur_row, row - p.cur_row + (col == p.cur_col ? 0 : 1));
     } else if (col == p.cur_col) {
-        consider(Csi(row, 'd'));
+        consider(MoveKind::kRowAbs, row, CsiCost(row));
     }
     return best;
+}
+
+void AppendMove(std::string& out, const Move& m, int col, int row)
+{
+    switch (m.kind) {
+    case MoveKind::kNone: break;
+    case MoveKind::kCup:
+        out += "\x1b[";
+        if (row != 1 || col != 1)
+            AppendNumber(out, row);
+        if (col != 1) {
+            out += ';';
+            AppendNumber(out, col);
+        }
+        out += 'H';
+        break;
+    case MoveKind::kReturn: out += '\r'; break;
+    case MoveKind::kForward: AppendCsi(out, m.n, 'C'); break;
+    case MoveKind::kBackspace: out += '\b'; break;
+    case MoveKind::kBack: AppendCsi(out, m.n, 'D'); break;
+    case MoveKind::kColumn: AppendCsi(out, m.n, 'G'); break;
+    case MoveKind::kRowAbs: AppendCsi(out, m.n, 'd'); break;
+    case MoveKind::kLineFeeds:
+        if (col == 1 && m.cost > m.n)
+            out += '\r';
+        out.append(static_cast<std::size_t>(m.n), '\n');
+        break;
+    }
 }
 
 }  // namespace
 
 std::size_t MoveCost(const Presenter& p, int col, int row)
 {
-    return CheapestMove(p, col, row).size();
+    return static_cast<std::size_t>(CheapestMove(p, col, row).cost);
 }
 
 void MoveCursorTo(Presenter& p, int col, int row)
 {
-    p.out += CheapestMove(p, col, row);
+    AppendMove(p.out, CheapestMove(p, col, row), col, row);
     p.cur_col = col;
     p.cur_row = row;
 }
@@ -94,10 +164,13 @@ void SetRegion(Presenter& p, int top, int bottom)
 {
     if (top == p.region_top && bottom == p.region_bottom)
         return;
-    if (top == 1 && bottom == p.term.rows)
-        p.out += "\x1b[r";
-    else
-        p.out += "\x1b[" + std::to_string(top) + ';' + std::to_string(bottom) + 'r';
+    p.out += "\x1b[";
+    if (top != 1 || bottom != p.term.rows) {
+        AppendNumber(p.out, top);
+        p.out += ';';
+        AppendNumber(p.out, bottom);
+    }
+    p.out += 'r';
     p.region_top = top;
     p.region_bottom = bottom;
     // DECSTBM homes the cursor, but not every terminal agrees where home is.

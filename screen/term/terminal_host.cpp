@@ -45,6 +45,7 @@ TerminalHost::TerminalHost(const TermCaps& caps, const TerminalOptions& options,
 TerminalHost::~TerminalHost()
 {
     if (taken_ && !released_) {
+        FlushOutput(presenter);
         WriteAll(kOut, GiveBackBytes());
         RestoreTtyModes();
         RemoveSignalHandlers();
@@ -77,8 +78,9 @@ void TerminalHost::Activate(Pc& pc)
     InstallSignalHandlers();
     TakeResize();
     EnterRawMode();
-    WriteAll(kOut, take);
     InitPresenter(presenter, traits_, pc.rows, [](std::string_view bytes) { WriteAll(kOut, bytes); });
+    // Sent with the first screen, in one write.
+    presenter.out = take;
 }
 
 void TerminalHost::Present(Pc& pc)
@@ -190,6 +192,7 @@ void TerminalHost::PumpKeys(Pc& pc, int timeout_ms)
 
 void TerminalHost::Bell(Pc&)
 {
+    FlushOutput(presenter);
     WriteAll(kOut, "\a");
 }
 
@@ -220,6 +223,7 @@ void TerminalHost::Release(Pc& pc)
     if (!taken_ || released_)
         return;
     released_ = true;
+    FlushOutput(presenter);
     std::string bytes = GiveBackBytes();
     if (!options_.alternate_screen) {
         // The last screen stays; the shell's prompt goes below the console's
