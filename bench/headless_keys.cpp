@@ -6,11 +6,11 @@
 // runs the first STEPS steps of the script (0: start-up only), then Esc, and
 // prints the bytes the presenter produced.
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "screen/headless.h"
 #include "screen/term/presenter.h"
@@ -65,20 +65,25 @@ void QueueStep(HeadlessHost& host, const Step& step)
     }
 }
 
-// The document file with its line ends made CR, as the converter does.
+// The document file with its line ends made CR, as the converter does. Read
+// with one fread, so that its cost hardly shows beside the viewer's.
 bool LoadDocument(const char* path, DocumentImage& image)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    static std::array<char, kMaxDocumentBytes + 1> text;
+    std::FILE* f = std::fopen(path, "rb");
+    if (f == nullptr)
         return false;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string converted;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' && i > 0 && text[i - 1] == '\r')
-            continue;
-        converted += text[i] == '\n' ? '\r' : text[i];
+    const std::size_t n = std::fread(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    std::size_t kept = 0;
+    char before = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = text[i];
+        if (!(c == '\n' && before == '\r'))
+            text[kept++] = c == '\n' ? '\r' : c;
+        before = c;
     }
-    FillDocumentImage(image, converted);
+    FillDocumentImage(image, std::string_view(text.data(), kept));
     return true;
 }
 

@@ -145,19 +145,18 @@ class Session:
     def __init__(self, argv, env, cwd):
         self.master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLS, 0, 0))
+        # A new session whose first terminal opened is the pseudo-terminal,
+        # so that it becomes the controlling one. posix_spawn copies nothing
+        # of this driver, which keeps the start-up times to the programs.
+        actions = [(os.POSIX_SPAWN_OPEN, 0, os.ttyname(slave), os.O_RDWR, 0),
+                   (os.POSIX_SPAWN_DUP2, 0, 1), (os.POSIX_SPAWN_DUP2, 0, 2)]
+        cwd_before = os.getcwd()
+        os.chdir(cwd)
         self.start = time.monotonic()
-        self.pid = os.fork()
-        if self.pid == 0:
-            try:
-                os.setsid()
-                fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
-                for fd in (0, 1, 2):
-                    os.dup2(slave, fd)
-                os.closerange(3, 256)
-                os.chdir(cwd)
-                os.execve(argv[0], argv, env)
-            finally:
-                os._exit(127)
+        try:
+            self.pid = os.posix_spawn(argv[0], argv, env, file_actions=actions, setsid=True)
+        finally:
+            os.chdir(cwd_before)
         os.close(slave)
         self.output = bytearray()
         self.app_cursor = False
@@ -291,6 +290,20 @@ def run_once(kind, argv, env, cwd, quiet_ms, measure_idle):
     return result
 
 
+def measure_startups(programs, env, cwd, launches):
+    """Time to the first full screen, launched again and again, the programs
+    in turn so that both see the same machine; the median of each."""
+    times = {kind: [] for kind in programs}
+    for _ in range(launches):
+        for kind, argv in programs.items():
+            s = Session(argv, env, cwd)
+            _, ms = s.settle(150, s.start)
+            times[kind].append(ms)
+            os.kill(s.pid, 9)
+            s.finish()
+    return {kind: statistics.median(t) for kind, t in times.items()}
+
+
 def run_program(kind, argv, env, cwd, runs, quiet_ms):
     results = [run_once(kind, argv, env, cwd, quiet_ms, i == 0) for i in range(runs)]
     summary = {
@@ -319,7 +332,7 @@ def mark(ok):
 
 def print_table(docs, results):
     print(f"{'step':<22}{'ours B/key':>11}{'less B/key':>11}{'ratio':>7}"
-          f"{'ours ms':>9}{'less ms':>9}{'ratio':>7}  bytes target")
+          f"{'ours ms':>10}{'less ms':>10}{'ratio':>9}  target")
     all_met = True
     for doc in docs:
         ours, less = results[doc]["ours"], results[doc]["less"]
@@ -331,21 +344,21 @@ def print_table(docs, results):
             all_met &= r <= 1.0
             label = f"{name} x{count}" if count > 1 else name
             print(f"{label:<22}{ob:>11.1f}{lb:>11.1f}{r:>7.2f}"
-                  f"{oms:>9.2f}{lms:>9.2f}{ratio(oms, lms):>7.2f}  {mark(r <= 1.0)}")
+                  f"{oms:>10.2f}{lms:>10.2f}{ratio(oms, lms):>9.2f}  bytes {mark(r <= 1.0)}")
         r = ratio(ours["startup_ms"], less["startup_ms"])
         all_met &= r <= 1.0
         print(f"{'first screen (ms)':<22}{ours['startup_ms']:>11.2f}{less['startup_ms']:>11.2f}"
-              f"{r:>7.2f}{'':>25}  {mark(r <= 1.0)}")
+              f"{r:>7.2f}{'':>29}  {mark(r <= 1.0)}")
         print(f"{'  its bytes':<22}{ours['startup_bytes']:>11}{less['startup_bytes']:>11}"
               f"{ratio(ours['startup_bytes'], less['startup_bytes']):>7.2f}")
         r = ratio(ours["rss_kb"], less["rss_kb"])
         all_met &= r <= 1.0
         print(f"{'peak RSS (KiB, HWM)':<22}{ours['rss_kb']:>11.0f}{less['rss_kb']:>11.0f}"
-              f"{r:>7.2f}{'':>25}  {mark(r <= 1.0)}")
+              f"{r:>7.2f}{'':>29}  {mark(r <= 1.0)}")
         ok = ours["idle_ticks"] == 0
         all_met &= ok
         print(f"{'idle 2 s: CPU ticks':<22}{ours['idle_ticks']:>11}{less['idle_ticks']:>11}"
-              f"{'':>32}  {mark(ok)} (target 0)")
+              f"{'':>36}  {mark(ok)} (target 0)")
         print(f"{'idle 2 s: bytes':<22}{ours['idle_bytes']:>11}{less['idle_bytes']:>11}")
     return all_met
 
@@ -383,6 +396,7 @@ def main():
     ap.add_argument("--build", default="build", help="build directory with vtrman, vtrbind, headless_keys")
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--quiet-ms", type=int, default=40, help="output settled after this long quiet")
+    ap.add_argument("--launches", type=int, default=15, help="start-ups timed for the first screen")
     ap.add_argument("--less", default=shutil.which("less") or "/usr/bin/less")
     ap.add_argument("--no-callgrind", action="store_true")
     ap.add_argument("--keep", help="keep the documents and bound programs in this directory")
@@ -413,8 +427,12 @@ def main():
             "ours": run_program("ours", [bound], env, work, a.runs, a.quiet_ms),
             "less": run_program("less", [a.less, txt], env, work, a.runs, a.quiet_ms),
         }
-    print(f"\n80x25, TERM=xterm-256color, {a.runs} runs, settled after {a.quiet_ms} ms quiet; "
-          "ms are medians of every key of a step")
+        startup = measure_startups({"ours": [bound], "less": [a.less, txt]}, env, work, a.launches)
+        for kind in ("ours", "less"):
+            results[name][kind]["startup_ms"] = startup[kind]
+    print(f"\n80x25, TERM=xterm-256color, {a.runs} runs of the keys, settled after {a.quiet_ms} ms "
+          f"quiet; ms are medians of every key of a step; first screen: median of {a.launches} "
+          "start-ups each")
     all_met = print_table(list(paths), results)
     bad_exits = [(d, p, e) for d in results for p in ("ours", "less")
                  for e in results[d][p]["exits"] if e != 0]
