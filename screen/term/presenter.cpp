@@ -111,11 +111,10 @@ void ReachCell(Presenter& p, const Pc& pc, int col, int row)
 void PresentRow(Presenter& p, const Pc& pc, int row)
 {
     for (int col = 1; col <= LastCol(p);) {
+        col = NextChangedCol(p, pc, row, col);
+        if (col > LastCol(p))
+            return;
         const std::uint32_t cell = VideoCell(pc, col, row);
-        if (p.shadow[ShadowIndex(col, row)] == cell) {
-            ++col;
-            continue;
-        }
         if (const int erased = EraseBlankRun(p, pc, col, row)) {
             col += erased;
             continue;
@@ -128,18 +127,21 @@ void PresentRow(Presenter& p, const Pc& pc, int row)
     }
 }
 
-// Whether the row has changed cells and all of them are in attr.
+// Whether the row's changed cells are all in attr.
 bool RowChangesOnlyIn(const Presenter& p, const Pc& pc, int row, Attr attr)
 {
-    bool changed = false;
-    for (int col = 1; col <= LastCol(p); ++col) {
-        if (p.shadow[ShadowIndex(col, row)] == VideoCell(pc, col, row))
-            continue;
-        if (VideoAttr(pc, col, row) != attr)
+    for (int col = 1; col <= LastCol(p); ++col)
+        if (p.shadow[ShadowIndex(col, row)] != VideoCell(pc, col, row) &&
+            VideoAttr(pc, col, row) != attr)
             return false;
-        changed = true;
-    }
-    return changed;
+    return true;
+}
+
+// Marks the rows where the grid differs from the terminal.
+void FindChangedRows(const Presenter& p, const Pc& pc, ChangedRows& changed)
+{
+    for (int row = 1; row <= LastRow(p); ++row)
+        changed[static_cast<std::size_t>(row)] = NextChangedCol(p, pc, row, 1) <= LastCol(p);
 }
 
 // Whether one of this update's scrolls moves the row.
@@ -156,14 +158,16 @@ bool RowScrolls(const Pc& pc, int row)
 // Draws first the rows that change only in the rendition the terminal has
 // now and that no scroll moves (the status bar after a scroll of the text),
 // so that this rendition is not set a second time after the others.
-void PresentRowsInCurrentAttr(Presenter& p, const Pc& pc, const ScrollPlan& plan)
+void PresentRowsInCurrentAttr(Presenter& p, const Pc& pc, const ChangedRows& changed,
+                              const ScrollPlan& plan)
 {
     if (!p.rendition_known || p.cur_attr < 0)
         return;
     const auto attr = static_cast<Attr>(p.cur_attr);
     for (int row = 1; row <= LastRow(p); ++row) {
         const bool planned = plan.count > 0 && row >= plan.top && row <= plan.bottom;
-        if (!planned && !RowScrolls(pc, row) && RowChangesOnlyIn(p, pc, row, attr))
+        if (changed[static_cast<std::size_t>(row)] && !planned && !RowScrolls(pc, row) &&
+            RowChangesOnlyIn(p, pc, row, attr))
             PresentRow(p, pc, row);
     }
 }
@@ -187,6 +191,22 @@ void PresentCursor(Presenter& p, const Pc& pc)
 
 }  // namespace
 
+int NextChangedCol(const Presenter& p, const Pc& pc, int row, int col)
+{
+    // Called for every cell of every update: one tight loop over the row.
+    const std::uint8_t* video = pc.video.data() + static_cast<std::size_t>((row - 1) * 160);
+    const std::uint32_t* shown = p.shadow.data() + ShadowIndex(1, row);
+    const int last = LastCol(p);
+    for (; col <= last; ++col) {
+        const std::uint8_t ch = video[(col - 1) * 2];
+        const std::uint32_t cell = (kCp437Glyphs[ch] == U' ' ? std::uint32_t{' '} : ch) |
+                                   std::uint32_t{video[(col - 1) * 2 + 1]} << 8;
+        if (cell != shown[col - 1])
+            break;
+    }
+    return col;
+}
+
 bool ErasePaints(const Presenter& p, const Pc& pc, Attr attr)
 {
     return p.term.bce && EraseMatches(RenditionOf(attr, p.term.color_mode, pc.bios.blink));
@@ -200,17 +220,12 @@ bool ErasesToLineEnd(const Presenter& p, int col, int run)
 int ErasableRun(const Presenter& p, const Pc& pc, int col, int row)
 {
     const Attr attr = VideoAttr(pc, col, row);
-    if (!IsBlank(VideoChar(pc, col, row)) || !ErasePaints(p, pc, attr))
+    if (!IsBlank(VideoChar(pc, col, row)))
         return 0;
     const int run = BlankRun(p, pc, col, row, attr);
     if (run < kMinEraseRun && !(ErasesToLineEnd(p, col, run) && run >= 3))
         return 0;
-    return run;
-}
-
-std::uint32_t ShadowCell(std::uint8_t ch, Attr attr)
-{
-    return static_cast<std::uint32_t>((IsBlank(ch) ? ' ' : ch) | attr << 8);
+    return ErasePaints(p, pc, attr) ? run : 0;
 }
 
 void InitPresenter(Presenter& p, const TerminalTraits& term, Row rows, OutputSink sink)
@@ -251,9 +266,11 @@ void PresentScreen(Presenter& p, Pc& pc)
     // outside every scroll drawn.
     ScrollPlan plan;
     if (p.valid && p.shown_blink == pc.bios.blink) {
+        ChangedRows changed;
+        FindChangedRows(p, pc, changed);
         if (pc.scroll_count == 0 || pc.scrolls_lost)
-            plan = PlanMovedRows(p, pc);
-        PresentRowsInCurrentAttr(p, pc, plan);
+            plan = PlanMovedRows(p, pc, changed);
+        PresentRowsInCurrentAttr(p, pc, changed, plan);
     }
     PresentScrolls(p, pc);
     if (!p.valid)

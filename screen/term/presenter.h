@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "screen/cp437.h"
 #include "screen/pc.h"
 #include "screen/term/glyphs.h"
 #include "screen/term/rendition.h"
@@ -67,4 +68,7 @@ void PresentScreen(Presenter& p, Pc& pc);
 void FlushOutput(Presenter& p);
 
 // The shadow cell value of a character and attribute.
-std::uint32_t ShadowCell(std::uint8_t ch, Attr attr);
+inline std::uint32_t ShadowCell(std::uint8_t ch, Attr attr)
+{
+    return static_cast<std::uint32_t>((kCp437Glyphs[ch] == U' ' ? ' ' : ch) | attr << 8);
+}

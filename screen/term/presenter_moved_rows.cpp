@@ -187,20 +187,18 @@ ScrollPlan BestBlankedBlock(const Presenter& p, const Pc& pc,
 
 }  // namespace
 
-ScrollPlan PlanMovedRows(const Presenter& p, const Pc& pc)
+ScrollPlan PlanMovedRows(const Presenter& p, const Pc& pc, const ChangedRows& changed)
 {
     // On a wider terminal the rows go on past the grid, and the blanks a
     // scroll brings in there would take the grid's background.
     if (p.term.cols != Presenter::kCols)
         return {};
-    std::array<int, Presenter::kMaxRows + 1> before{};
-    int changed = 0;
-    for (int row = 1; row <= LastRow(p); ++row) {
-        before[static_cast<std::size_t>(row)] = RowCost(p, pc, row, ShadowRow(p, row));
-        changed += before[static_cast<std::size_t>(row)] > 0 ? 1 : 0;
-    }
-    if (changed < kMinChangedRows)
+    if (std::count(changed.begin() + 1, changed.begin() + LastRow(p) + 1, true) < kMinChangedRows)
         return {};
+    std::array<int, Presenter::kMaxRows + 1> before{};
+    for (int row = 1; row <= LastRow(p); ++row)
+        if (changed[static_cast<std::size_t>(row)])
+            before[static_cast<std::size_t>(row)] = RowCost(p, pc, row, ShadowRow(p, row));
     RowHashes grid{}, shown{};
     HashRows(p, pc, grid, shown);
     ScrollPlan plan = LongestMovedBlock(p, pc, grid, shown);

@@ -3,6 +3,8 @@
 // The presenter's building blocks: each appends the cheapest bytes for one
 // terminal operation to p.out and keeps p's idea of the terminal state.
 
+#include <array>
+
 #include "screen/term/presenter.h"
 
 // Moves the terminal cursor to (col, row), 1-based.
@@ -15,6 +17,9 @@ void SetAttr(Presenter& p, Attr attr, bool blink);
 void PutGlyph(Presenter& p, std::uint8_t ch);
 // Sets the scroll region to rows top..bottom (the whole terminal when they span it).
 void SetRegion(Presenter& p, int top, int bottom);
+// The first column from col on where the grid's row differs from the
+// terminal's, or LastCol + 1.
+int NextChangedCol(const Presenter& p, const Pc& pc, int row, int col);
 // An erase sequence (ECH) pays off from this many blanks on.
 constexpr int kMinEraseRun = 5;
 
@@ -49,7 +54,9 @@ struct ScrollPlan {
 // The scroll that brings the terminal closest to the grid for the fewest
 // bytes, if any: of rows whose content moved, or one that blanks a block of
 // rows that changes nearly everywhere.
-ScrollPlan PlanMovedRows(const Presenter& p, const Pc& pc);
+// changed marks the rows that differ from the terminal.
+using ChangedRows = std::array<bool, Presenter::kMaxRows + 1>;
+ScrollPlan PlanMovedRows(const Presenter& p, const Pc& pc, const ChangedRows& changed);
 
 inline std::uint8_t VideoChar(const Pc& pc, int col, int row)
 {
@@ -68,7 +75,10 @@ inline std::uint32_t VideoCell(const Pc& pc, int col, int row)
 
 // The part of the grid the terminal can show: all of it unless the terminal
 // was made smaller while the program runs.
-inline int LastCol(const Presenter& p) { return p.term.cols < Presenter::kCols ? p.term.cols : Presenter::kCols; }
+inline int LastCol(const Presenter& p)
+{
+    return p.term.cols < Presenter::kCols ? p.term.cols : Presenter::kCols;
+}
 inline int LastRow(const Presenter& p) { return p.term.rows < p.rows ? p.term.rows : p.rows; }
 
 // The shadow cell index of (col, row).
