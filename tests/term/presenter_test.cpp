@@ -366,3 +366,75 @@ TEST_F(PresenterTest, BytesSentCountsEverythingTheSinkGot)
 }
 
 }  // namespace
+
+// A page that moved by a few rows (a Find's Repeat) keeps the rows it
+// shares with the old one: one scroll, then only the rows that came in.
+TEST_F(PresenterTest, PageMovedByAFewRowsIsOneScrollAndTheNewRows)
+{
+    // Lines that differ all along, so that no row is cheaper to patch.
+    auto draw_page = [this](int first) {
+        for (int row = 2; row <= 24; ++row) {
+            const int n = first + row - 2;
+            WriteAt(m.pc, 1, static_cast<Row>(row), 0x1F,
+                    "Line " + std::to_string(10 + n) + ' ' + std::string(72, static_cast<char>('a' + n % 26)));
+        }
+    };
+    draw_page(1);
+    StartBlank();
+    draw_page(6);
+    std::string out = Update();
+    EXPECT_EQ(out.substr(0, 19), "\x1b[97;44m\x1b[2;24r\x1b[5S");
+    EXPECT_EQ(out.find("Line 33"), std::string::npos) << "rows already on the terminal are not sent";
+    EXPECT_NE(out.find("Line 38"), std::string::npos);
+    EXPECT_TRUE(ShadowMatchesScreen());
+    draw_page(3);
+    out = Update();
+    EXPECT_EQ(out.substr(0, 4), "\x1b[3T");
+    EXPECT_EQ(out.find("Line 16"), std::string::npos);
+    EXPECT_NE(out.find("Line 15"), std::string::npos);
+    EXPECT_TRUE(ShadowMatchesScreen());
+}
+
+// A page replaced by another shares nothing but its background: blanking
+// the rows in it first spares an erase at the end of each shorter line.
+TEST_F(PresenterTest, ReplacedPageIsBlankedInItsBackgroundFirst)
+{
+    for (int row = 2; row <= 24; ++row)
+        WriteAt(m.pc, 1, static_cast<Row>(row), 0x1F, std::string(70, 'x'));
+    StartBlank();
+    for (int row = 2; row <= 24; ++row)
+        WriteAt(m.pc, 1, static_cast<Row>(row), 0x1F, "short line" + std::string(70, ' '));
+    const std::string out = Update();
+    EXPECT_EQ(out.substr(0, 20), "\x1b[97;44m\x1b[2;24r\x1b[23S");
+    EXPECT_EQ(out.find("\x1b[K"), std::string::npos);
+    EXPECT_TRUE(ShadowMatchesScreen());
+    // Unchanged rows and a lone changed row are never blanked.
+    WriteAt(m.pc, 1, 10, 0x1F, "other line");
+    EXPECT_EQ(Update(), "\x1b[10Hother");
+}
+
+// After a scroll of the text the status bar was drawn last; on the next key
+// its change goes first, in the rendition still set, so that only one SGR
+// sequence is sent.
+TEST_F(PresenterTest, RowsChangingInTheCurrentRenditionGoFirst)
+{
+    for (int row = 2; row <= 24; ++row)
+        WriteAt(m.pc, 1, static_cast<Row>(row), 0x1F, std::string(80, ' '));
+    WriteAt(m.pc, 1, 25, 0x70, "Line 1" + std::string(74, ' '));
+    StartBlank();
+    SetTextWindow(m.pc, 1, 2, 80, 24);
+    ConsoleAttr(m.pc) = 0x1F;
+    DeleteWindowLine(m.pc);
+    WriteAt(m.pc, 1, 24, 0x1F, "New");
+    WriteAt(m.pc, 6, 25, 0x70, "2");
+    EXPECT_EQ(Update(), "\b2\x1b[97;44m\x1b[2;24r\x1b[S\x1b[24HNew");
+    EXPECT_TRUE(ShadowMatchesScreen());
+}
+
+TEST_F(PresenterTest, LineFeedsReachARowFurtherDown)
+{
+    StartBlank();
+    WriteAt(m.pc, 1, 5, 0x07, "A");
+    WriteAt(m.pc, 1, 7, 0x07, "B");
+    EXPECT_EQ(Update(), "\x1b[5HA\r\n\nB");
+}
