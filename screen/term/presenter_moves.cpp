@@ -8,7 +8,7 @@ enum class MoveKind : std::uint8_t {
     kCup,        // CSI row ; col H
     kReturn,     // CR
     kForward,    // CSI n C
-    kBackspace,  // BS
+    kBackspace,  // n BS
     kBack,       // CSI n D
     kColumn,     // CSI n G
     kRowAbs,     // CSI n d
@@ -80,8 +80,8 @@ Move CheapestMove(const Presenter& p, int col, int row)
             consider(MoveKind::kReturn, 0, 1);
         if (col > p.cur_col)
             consider(MoveKind::kForward, col - p.cur_col, CsiCost(col - p.cur_col));
-        if (col + 1 == p.cur_col)
-            consider(MoveKind::kBackspace, 0, 1);
+        if (col < p.cur_col)
+            consider(MoveKind::kBackspace, p.cur_col - col, p.cur_col - col);
         if (col < p.cur_col)
             consider(MoveKind::kBack, p.cur_col - col, CsiCost(p.cur_col - col));
         consider(MoveKind::kColumn, col, CsiCost(col));
@@ -112,7 +112,7 @@ void AppendMove(std::string& out, const Move& m, int col, int row)
         break;
     case MoveKind::kReturn: out += '\r'; break;
     case MoveKind::kForward: AppendCsi(out, m.n, 'C'); break;
-    case MoveKind::kBackspace: out += '\b'; break;
+    case MoveKind::kBackspace: out.append(static_cast<std::size_t>(m.n), '\b'); break;
     case MoveKind::kBack: AppendCsi(out, m.n, 'D'); break;
     case MoveKind::kColumn: AppendCsi(out, m.n, 'G'); break;
     case MoveKind::kRowAbs: AppendCsi(out, m.n, 'd'); break;

@@ -332,7 +332,7 @@ TEST_F(PresenterTest, CLocaleKeepsTheLineDrawingStateAcrossRewrittenCells)
     WriteAt(m.pc, 10, 5, 0x07, "\xC4");
     WriteAt(m.pc, 12, 5, 0x07, "\xC4");
     WriteAt(m.pc, 13, 5, 0x07, "A");
-    EXPECT_EQ(Update(), "\x1b[3D\x1b(0qxq\x1b(BA");
+    EXPECT_EQ(Update(), "\b\b\b\x1b(0qxq\x1b(BA");
 }
 
 // A stop and continue gave the terminal back: rendition, cursor and the
