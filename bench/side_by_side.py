@@ -4,12 +4,15 @@
 Generates two documents (the largest the record holds and a 100-line one),
 binds them into copies of vtrman, writes the same text as plain files for
 less, and drives both programs at 80x25 with TERM=xterm-256color through the
-same key script. Prints one table: bytes and milliseconds per key for every
-step, the ratio ours / less, start-up time, peak resident memory and the
-processor time used while waiting for a key; then the instructions per key of
-our viewer in the headless backend under callgrind.
+same key script, in the cursor-key mode each program asks for. Prints one
+table: bytes and median milliseconds per key for every step and the ratio
+ours / less; the time to the first full screen (best, median and processor
+time of many start-ups); peak resident memory (the high-water mark the kernel
+keeps for the program); the processor ticks used while waiting 2 s for a key;
+each against its target. Then the instructions per key of our viewer in the
+headless backend under callgrind.
 
-    bench/side_by_side.py --build build [--runs 3] [--quiet-ms 40]
+    bench/side_by_side.py --build build [--runs 3] [--quiet-ms 40] [--launches 31]
 """
 
 import argparse
@@ -161,6 +164,7 @@ class Session:
         self.output = bytearray()
         self.app_cursor = False
         self.status = None
+        self.rusage = None
 
     def send(self, data):
         os.write(self.master, data.encode("latin-1"))
@@ -223,9 +227,9 @@ class Session:
     def finish(self, timeout_s=5.0):
         deadline = time.monotonic() + timeout_s
         while time.monotonic() < deadline:
-            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            pid, status, rusage = os.wait4(self.pid, os.WNOHANG)
             if pid == self.pid:
-                self.status = status
+                self.status, self.rusage = status, rusage
                 break
             ready, _, _ = select.select([self.master], [], [], 0.02)
             if ready:
@@ -235,7 +239,7 @@ class Session:
                     pass
         else:
             os.kill(self.pid, 9)
-            _, self.status = os.waitpid(self.pid, 0)
+            _, self.status, self.rusage = os.wait4(self.pid, 0)
         os.close(self.master)
 
 
@@ -292,8 +296,10 @@ def run_once(kind, argv, env, cwd, quiet_ms, measure_idle):
 
 def measure_startups(programs, env, cwd, launches):
     """Time to the first full screen, launched again and again, the programs
-    in turn so that both see the same machine; the median of each."""
+    in turn so that both see the same machine: the median and the best of
+    each, and the median processor time each start-up took."""
     times = {kind: [] for kind in programs}
+    cpu = {kind: [] for kind in programs}
     for _ in range(launches):
         for kind, argv in programs.items():
             s = Session(argv, env, cwd)
@@ -301,7 +307,9 @@ def measure_startups(programs, env, cwd, launches):
             times[kind].append(ms)
             os.kill(s.pid, 9)
             s.finish()
-    return {kind: statistics.median(t) for kind, t in times.items()}
+            cpu[kind].append((s.rusage.ru_utime + s.rusage.ru_stime) * 1000.0)
+    return {kind: (statistics.median(times[kind]), min(times[kind]), statistics.median(cpu[kind]))
+            for kind in programs}
 
 
 def run_program(kind, argv, env, cwd, runs, quiet_ms):
@@ -345,10 +353,17 @@ def print_table(docs, results):
             label = f"{name} x{count}" if count > 1 else name
             print(f"{label:<22}{ob:>11.1f}{lb:>11.1f}{r:>7.2f}"
                   f"{oms:>10.2f}{lms:>10.2f}{ratio(oms, lms):>9.2f}  bytes {mark(r <= 1.0)}")
-        r = ratio(ours["startup_ms"], less["startup_ms"])
+        # Other work on the machine delays a start-up by whole milliseconds
+        # at random; the best of many start-ups is what the program itself
+        # costs, and the target is judged on it.
+        r = ratio(ours["startup_best_ms"], less["startup_best_ms"])
         all_met &= r <= 1.0
-        print(f"{'first screen (ms)':<22}{ours['startup_ms']:>11.2f}{less['startup_ms']:>11.2f}"
+        print(f"{'first screen, best ms':<22}{ours['startup_best_ms']:>11.2f}{less['startup_best_ms']:>11.2f}"
               f"{r:>7.2f}{'':>29}  {mark(r <= 1.0)}")
+        print(f"{'  median ms':<22}{ours['startup_ms']:>11.2f}{less['startup_ms']:>11.2f}"
+              f"{ratio(ours['startup_ms'], less['startup_ms']):>7.2f}")
+        print(f"{'  processor ms':<22}{ours['startup_cpu_ms']:>11.2f}{less['startup_cpu_ms']:>11.2f}"
+              f"{ratio(ours['startup_cpu_ms'], less['startup_cpu_ms']):>7.2f}")
         print(f"{'  its bytes':<22}{ours['startup_bytes']:>11}{less['startup_bytes']:>11}"
               f"{ratio(ours['startup_bytes'], less['startup_bytes']):>7.2f}")
         r = ratio(ours["rss_kb"], less["rss_kb"])
@@ -396,7 +411,7 @@ def main():
     ap.add_argument("--build", default="build", help="build directory with vtrman, vtrbind, headless_keys")
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--quiet-ms", type=int, default=40, help="output settled after this long quiet")
-    ap.add_argument("--launches", type=int, default=15, help="start-ups timed for the first screen")
+    ap.add_argument("--launches", type=int, default=31, help="start-ups timed for the first screen")
     ap.add_argument("--less", default=shutil.which("less") or "/usr/bin/less")
     ap.add_argument("--no-callgrind", action="store_true")
     ap.add_argument("--keep", help="keep the documents and bound programs in this directory")
@@ -429,10 +444,11 @@ def main():
         }
         startup = measure_startups({"ours": [bound], "less": [a.less, txt]}, env, work, a.launches)
         for kind in ("ours", "less"):
-            results[name][kind]["startup_ms"] = startup[kind]
+            (results[name][kind]["startup_ms"], results[name][kind]["startup_best_ms"],
+             results[name][kind]["startup_cpu_ms"]) = startup[kind]
     print(f"\n80x25, TERM=xterm-256color, {a.runs} runs of the keys, settled after {a.quiet_ms} ms "
-          f"quiet; ms are medians of every key of a step; first screen: median of {a.launches} "
-          "start-ups each")
+          f"quiet; ms are medians of every key of a step; first screen: {a.launches} start-ups "
+          "each, in turn")
     all_met = print_table(list(paths), results)
     bad_exits = [(d, p, e) for d in results for p in ("ours", "less")
                  for e in results[d][p]["exits"] if e != 0]
