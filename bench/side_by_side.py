@@ -300,8 +300,12 @@ def measure_startups(programs, env, cwd, launches):
     each, and the median processor time each start-up took."""
     times = {kind: [] for kind in programs}
     cpu = {kind: [] for kind in programs}
+    order = list(programs.items())
     for _ in range(launches):
-        for kind, argv in programs.items():
+        # Each goes first half of the time: a start-up right after another
+        # program ended can be slower.
+        order.reverse()
+        for kind, argv in order:
             s = Session(argv, env, cwd)
             _, ms = s.settle(150, s.start)
             times[kind].append(ms)
@@ -354,15 +358,15 @@ def print_table(docs, results):
             print(f"{label:<22}{ob:>11.1f}{lb:>11.1f}{r:>7.2f}"
                   f"{oms:>10.2f}{lms:>10.2f}{ratio(oms, lms):>9.2f}  bytes {mark(r <= 1.0)}")
         # Other work on the machine delays a start-up by whole milliseconds
-        # at random; the best of many start-ups is what the program itself
-        # costs, and the target is judged on it.
-        r = ratio(ours["startup_best_ms"], less["startup_best_ms"])
+        # at random: the median of many, taken in turn, is judged; the best
+        # and the processor time show what the program itself costs.
+        r = ratio(ours["startup_ms"], less["startup_ms"])
         all_met &= r <= 1.0
-        print(f"{'first screen, best ms':<22}{ours['startup_best_ms']:>11.2f}{less['startup_best_ms']:>11.2f}"
+        print(f"{'first screen med. ms':<22}{ours['startup_ms']:>11.2f}{less['startup_ms']:>11.2f}"
               f"{r:>7.2f}{'':>29}  {mark(r <= 1.0)}")
-        print(f"{'  median ms':<22}{ours['startup_ms']:>11.2f}{less['startup_ms']:>11.2f}"
-              f"{ratio(ours['startup_ms'], less['startup_ms']):>7.2f}")
-        print(f"{'  processor ms':<22}{ours['startup_cpu_ms']:>11.2f}{less['startup_cpu_ms']:>11.2f}"
+        print(f"{'  best of them, ms':<22}{ours['startup_best_ms']:>11.2f}{less['startup_best_ms']:>11.2f}"
+              f"{ratio(ours['startup_best_ms'], less['startup_best_ms']):>7.2f}")
+        print(f"{'  processor, ms':<22}{ours['startup_cpu_ms']:>11.2f}{less['startup_cpu_ms']:>11.2f}"
               f"{ratio(ours['startup_cpu_ms'], less['startup_cpu_ms']):>7.2f}")
         print(f"{'  its bytes':<22}{ours['startup_bytes']:>11}{less['startup_bytes']:>11}"
               f"{ratio(ours['startup_bytes'], less['startup_bytes']):>7.2f}")
