@@ -261,11 +261,18 @@ void PresentScreen(Presenter& p, Pc& pc)
         p.out += "\x1b[?25l";
         p.cursor_visible = 0;
     }
+    if (p.valid && p.shown_blink != pc.bios.blink) {
+        ForgetBlinkingCells(p);
+        // The attribute set now may stand for another rendition.
+        if (p.cur_attr >= 0 && (p.cur_attr & 0x80) != 0)
+            p.cur_attr = -1;
+        p.shown_blink = pc.bios.blink;
+    }
     // Before anything moves, the shadow is the terminal as it is: the rows
     // can be planned (unless the console's own scrolls come first) and those
     // outside every scroll drawn.
     ScrollPlan plan;
-    if (p.valid && p.shown_blink == pc.bios.blink) {
+    if (p.valid) {
         ChangedRows changed;
         FindChangedRows(p, pc, changed);
         if (pc.scroll_count == 0 || pc.scrolls_lost)
@@ -275,10 +282,6 @@ void PresentScreen(Presenter& p, Pc& pc)
     PresentScrolls(p, pc);
     if (!p.valid)
         ClearTerminal(p, pc);
-    if (p.shown_blink != pc.bios.blink) {
-        ForgetBlinkingCells(p);
-        p.shown_blink = pc.bios.blink;
-    }
     if (plan.count > 0)
         ScrollRows(p, pc, plan.top, plan.bottom, plan.count, plan.down, plan.incoming);
     for (int row = 1; row <= LastRow(p); ++row)

@@ -243,6 +243,20 @@ TEST_F(PresenterTest, BlinkSwitchRedrawsTheCellsWithBit7)
     EXPECT_EQ(Update(), "\r\x1b[5mB");
 }
 
+// The rendition set last was that of an attribute with bit 7: after the
+// switch the same attribute is a different rendition and is set again.
+TEST_F(PresenterTest, BlinkSwitchSetsTheCurrentAttributeAgain)
+{
+    StartBlank();
+    m.pc.bios.blink = false;
+    WriteAt(m.pc, 1, 1, 0x4E, "n");
+    WriteAt(m.pc, 2, 1, 0xCE, "B");
+    EXPECT_EQ(Update(), "\x1b[93;41mn\x1b[101mB");
+    m.pc.bios.blink = true;
+    WriteAt(m.pc, 3, 1, 0xCE, "C");
+    EXPECT_EQ(Update(), "\b\x1b[5;41mBC");
+}
+
 TEST_F(PresenterTest, ResizeRepaintsEverything)
 {
     WriteAt(m.pc, 5, 5, 0x07, "kept");
