@@ -88,8 +88,10 @@ bool RowShownAt(const Presenter& p, const Pc& pc, int row, int from)
     return true;
 }
 
-// The attribute most cells of rows first..last have, in the grid.
-Attr CommonAttr(const Pc& pc, int first, int last, const std::array<int, Presenter::kMaxRows + 1>* only)
+// The attribute most cells of rows first..last have in the grid; of the rows
+// with a cost in only, when it is given.
+Attr CommonAttr(const Pc& pc, int first, int last,
+                const std::array<int, Presenter::kMaxRows + 1>* only)
 {
     std::array<int, 256> counts{};
     for (int row = first; row <= last; ++row) {
@@ -115,7 +117,8 @@ ScrollPlan LongestMovedBlock(const Presenter& p, const Pc& pc, const RowHashes& 
             for (int row = 1; row <= last; ++row) {
                 const int from = down ? row - count : row + count;
                 const bool moved = from >= 1 && from <= last &&
-                                   grid[static_cast<std::size_t>(row)] == shown[static_cast<std::size_t>(from)] &&
+                                   grid[static_cast<std::size_t>(row)] ==
+                                       shown[static_cast<std::size_t>(from)] &&
                                    RowShownAt(p, pc, row, from);
                 len = moved ? len + 1 : 0;
                 if (len <= best_len)
@@ -147,7 +150,8 @@ void EstimateScroll(const Presenter& p, const Pc& pc, ScrollPlan& plan,
         if (row >= first_in && row <= last_in)
             saved -= RowCost(p, pc, row, blank.data());
     }
-    plan.gain = saved - static_cast<int>(ScrollCost(p, pc, plan.top, plan.bottom, plan.count, plan.incoming));
+    plan.gain = saved - static_cast<int>(ScrollCost(p, pc, plan.top, plan.bottom, plan.count,
+                                                    plan.incoming));
 }
 
 // The block of rows best blanked in one go (a scroll by its whole height)
@@ -165,7 +169,8 @@ ScrollPlan BestBlankedBlock(const Presenter& p, const Pc& pc,
     // The largest sum of per-row savings over a run of rows.
     int sum = 0, start = 1;
     for (int row = 1; row <= last; ++row) {
-        const int saving = before[static_cast<std::size_t>(row)] - RowCost(p, pc, row, blank.data());
+        const int saving =
+            before[static_cast<std::size_t>(row)] - RowCost(p, pc, row, blank.data());
         if (sum <= 0) {
             sum = 0;
             start = row;

@@ -89,7 +89,8 @@ Move CheapestMove(const Presenter& p, int col, int row)
                (col == p.cur_col || col == 1) && LineFeedsMove(p, row)) {
         if (col == p.cur_col)
             consider(MoveKind::kRowAbs, row, CsiCost(row));
-        consider(MoveKind::kLineFeeds, row - p.cur_row, row - p.cur_row + (col == p.cur_col ? 0 : 1));
+        const int feeds = row - p.cur_row;
+        consider(MoveKind::kLineFeeds, feeds, feeds + (col == p.cur_col ? 0 : 1));
     } else if (col == p.cur_col) {
         consider(MoveKind::kRowAbs, row, CsiCost(row));
     }

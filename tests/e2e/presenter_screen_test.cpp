@@ -78,10 +78,11 @@ protected:
     // colours, every seventh line with a highlighted and a matched word.
     void DrawLine(int row, int line)
     {
-        std::string text = line < static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(line)] : "";
+        const bool in_document = line < static_cast<int>(lines.size());
+        std::string text = in_document ? lines[static_cast<std::size_t>(line)] : "";
         text.resize(80, ' ');
         WriteAt(m.pc, 1, static_cast<Row>(row), kBody, text);
-        if (line % 7 == 0 && line < static_cast<int>(lines.size())) {
+        if (line % 7 == 0 && in_document) {
             WriteAt(m.pc, 5, static_cast<Row>(row), kHighlight, "word");
             WriteAt(m.pc, 20, static_cast<Row>(row), kMatch, "match");
         }
@@ -128,8 +129,9 @@ protected:
                 const char32_t want = kCp437Glyphs[ch] == U' ' ? 0 : kCp437Glyphs[ch];
                 const char32_t got = cell.chars[0] == U' ' ? 0 : cell.chars[0];
                 const Rendition r = RenditionOf(attr, GetParam().color_mode, false);
-                const bool colours = VTERM_COLOR_IS_INDEXED(&cell.fg) && VTERM_COLOR_IS_INDEXED(&cell.bg) &&
-                                     cell.fg.indexed.idx == r.fg && cell.bg.indexed.idx == r.bg;
+                const bool colours =
+                    VTERM_COLOR_IS_INDEXED(&cell.fg) && VTERM_COLOR_IS_INDEXED(&cell.bg) &&
+                    cell.fg.indexed.idx == r.fg && cell.bg.indexed.idx == r.bg;
                 if (got != want || !colours)
                     return "row " + std::to_string(row) + " column " + std::to_string(col);
             }

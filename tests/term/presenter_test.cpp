@@ -389,8 +389,9 @@ TEST_F(PresenterTest, PageMovedByAFewRowsIsOneScrollAndTheNewRows)
     auto draw_page = [this](int first) {
         for (int row = 2; row <= 24; ++row) {
             const int n = first + row - 2;
+            const std::string filler(72, static_cast<char>('a' + n % 26));
             WriteAt(m.pc, 1, static_cast<Row>(row), 0x1F,
-                    "Line " + std::to_string(10 + n) + ' ' + std::string(72, static_cast<char>('a' + n % 26)));
+                    "Line " + std::to_string(10 + n) + ' ' + filler);
         }
     };
     draw_page(1);
@@ -398,7 +399,7 @@ TEST_F(PresenterTest, PageMovedByAFewRowsIsOneScrollAndTheNewRows)
     draw_page(6);
     std::string out = Update();
     EXPECT_EQ(out.substr(0, 19), "\x1b[97;44m\x1b[2;24r\x1b[5S");
-    EXPECT_EQ(out.find("Line 33"), std::string::npos) << "rows already on the terminal are not sent";
+    EXPECT_EQ(out.find("Line 33"), std::string::npos) << "rows on the terminal are not sent";
     EXPECT_NE(out.find("Line 38"), std::string::npos);
     EXPECT_TRUE(ShadowMatchesScreen());
     draw_page(3);
