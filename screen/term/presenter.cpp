@@ -158,7 +158,8 @@ bool RowScrolls(const Pc& pc, int row)
 // Draws first the rows that change only in the rendition the terminal has
 // now and that no scroll moves (the status bar after a scroll of the text),
 // so that this rendition is not set a second time after the others.
-void PresentRowsInCurrentAttr(Presenter& p, const Pc& pc, const ChangedRows& changed,
+// The rows drawn are no longer changed.
+void PresentRowsInCurrentAttr(Presenter& p, const Pc& pc, ChangedRows& changed,
                               const ScrollPlan& plan)
 {
     if (!p.rendition_known || p.cur_attr < 0)
@@ -167,9 +168,21 @@ void PresentRowsInCurrentAttr(Presenter& p, const Pc& pc, const ChangedRows& cha
     for (int row = 1; row <= LastRow(p); ++row) {
         const bool planned = plan.count > 0 && row >= plan.top && row <= plan.bottom;
         if (changed[static_cast<std::size_t>(row)] && !planned && !RowScrolls(pc, row) &&
-            RowChangesOnlyIn(p, pc, row, attr))
+            RowChangesOnlyIn(p, pc, row, attr)) {
             PresentRow(p, pc, row);
+            changed[static_cast<std::size_t>(row)] = false;
+        }
     }
+}
+
+// Marks as changed the rows that this update's scrolls move: what they show
+// afterwards is known only then.
+void MarkScrolledRows(const Presenter& p, const Pc& pc, const ScrollPlan& plan,
+                      ChangedRows& changed)
+{
+    for (int row = 1; row <= LastRow(p); ++row)
+        if (RowScrolls(pc, row) || (plan.count > 0 && row >= plan.top && row <= plan.bottom))
+            changed[static_cast<std::size_t>(row)] = true;
 }
 
 void PresentCursor(Presenter& p, const Pc& pc)
@@ -272,20 +285,27 @@ void PresentScreen(Presenter& p, Pc& pc)
     // can be planned (unless the console's own scrolls come first) and those
     // outside every scroll drawn.
     ScrollPlan plan;
+    ChangedRows changed;
+    // Whether changed tells the rows to draw once the scrolls are done.
+    bool rows_known = false;
     if (p.valid) {
-        ChangedRows changed;
         FindChangedRows(p, pc, changed);
         if (pc.scroll_count == 0 || pc.scrolls_lost)
             plan = PlanMovedRows(p, pc, changed);
         PresentRowsInCurrentAttr(p, pc, changed, plan);
+        MarkScrolledRows(p, pc, plan, changed);
+        rows_known = true;
     }
     PresentScrolls(p, pc);
-    if (!p.valid)
+    if (!p.valid) {
         ClearTerminal(p, pc);
+        rows_known = false;
+    }
     if (plan.count > 0)
         ScrollRows(p, pc, plan.top, plan.bottom, plan.count, plan.down, plan.incoming);
     for (int row = 1; row <= LastRow(p); ++row)
-        PresentRow(p, pc, row);
+        if (!rows_known || changed[static_cast<std::size_t>(row)])
+            PresentRow(p, pc, row);
     // Between updates the terminal stays in its ordinary character set, so
     // that nothing else written to it comes out as line drawing.
     if (p.acs_state == 1) {
