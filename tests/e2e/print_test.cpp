@@ -113,9 +113,8 @@ TEST_F(ManualPrint, ToAFileWithStyleCharacters)
 
 namespace {
 
-// Disabled until the platform shows the screen while a program polls the
-// keyboard without waiting: the banner is in display memory during output,
-// but nothing sends it to the terminal before the run ends.
+// The banner must reach the terminal while the output runs: the program only
+// polls the keyboard then, so the look at the keyboard is what shows it.
 TEST(ManualPrintBanner, ShowsWhileThePrinterHoldsTheOutput)
 {
     char name[] = "/tmp/vtr-e2e-banner-XXXXXX";
