@@ -102,21 +102,23 @@ std::uint8_t PrinterStatus(Pc& pc)
     return status;
 }
 
-// A regular file is appended to, as a printer keeps what it printed before;
-// a FIFO or device is opened without waiting for it and then written to
-// with ordinary blocking writes.
-int OpenPrinter(Pc& pc)
+int OpenWithoutWaiting(const char* name, int flags)
 {
-    const int fd = open(pc.dos.printer_path.c_str(),
-                        O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    const int fd = open(name, flags | O_WRONLY | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0)
         return -1;
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int status_flags = fcntl(fd, F_GETFL);
+    if (status_flags < 0 || fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
         const int error = errno;
         close(fd);
         errno = error;
         return -1;
     }
     return fd;
+}
+
+// A regular file is appended to, as a printer keeps what it printed before.
+int OpenPrinter(Pc& pc)
+{
+    return OpenWithoutWaiting(pc.dos.printer_path.c_str(), O_APPEND | O_CREAT | O_NOCTTY);
 }

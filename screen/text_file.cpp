@@ -56,24 +56,6 @@ static void Flush(Pc& pc, TextFile& f)
     f.used = 0;
 }
 
-// Creates or empties a file for writing. A FIFO that nobody reads would hold
-// the open up for good, so it fails at once (ENXIO) like a file that cannot
-// be created; whatever did open is then written with ordinary blocking writes.
-static int OpenFileForWriting(const char* name)
-{
-    const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return -1;
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        const int error = errno;
-        close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
-}
-
 void BindFile(TextFile& f, std::string_view name)
 {
     f = TextFile{};
@@ -114,7 +96,7 @@ void OpenWrite(Pc& pc, TextFile& f)
         fd = OpenPrinter(pc);
     } else {
         auto name = CName(f);
-        fd = OpenFileForWriting(name.data());
+        fd = OpenWithoutWaiting(name.data(), O_CREAT | O_TRUNC);
     }
     if (fd < 0) {
         Fail(pc, errno);
