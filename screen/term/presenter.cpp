@@ -9,23 +9,14 @@ namespace {
 
 bool IsBlank(std::uint8_t ch) { return kCp437Glyphs[ch] == U' '; }
 
-// The attribute most cells of the grid have: the full repaint clears in it.
-Attr CommonAttr(const Pc& pc, Row rows)
-{
-    std::array<int, 256> counts{};
-    for (int row = 1; row <= rows; ++row)
-        for (int col = 1; col <= Presenter::kCols; ++col)
-            ++counts[VideoAttr(pc, col, row)];
-    return static_cast<Attr>(std::max_element(counts.begin(), counts.end()) - counts.begin());
-}
-
 // Clears the terminal so that the shadow is known again: in the grid's most
 // common attribute where erasing paints it and the grid fills the terminal,
 // else in the terminal's default colours with every cell left to draw.
 void ClearTerminal(Presenter& p, const Pc& pc)
 {
     SetRegion(p, 1, p.term.rows);
-    const Attr common = CommonAttr(pc, p.rows);
+    // The full repaint clears in the grid's most common attribute.
+    const Attr common = CommonAttr(pc, 1, p.rows);
     const bool fills = p.term.cols == Presenter::kCols && p.term.rows == p.rows;
     const Rendition r = RenditionOf(common, p.term.color_mode, pc.bios.blink);
     std::uint32_t blank = Presenter::kUnknown;
@@ -204,6 +195,19 @@ void PresentCursor(Presenter& p, const Pc& pc)
 
 }  // namespace
 
+Attr CommonAttr(const Pc& pc, int first, int last,
+                const std::array<int, Presenter::kMaxRows + 1>* only)
+{
+    std::array<int, 256> counts{};
+    for (int row = first; row <= last; ++row) {
+        if (only != nullptr && (*only)[static_cast<std::size_t>(row)] == 0)
+            continue;
+        for (int col = 1; col <= Presenter::kCols; ++col)
+            ++counts[VideoAttr(pc, col, row)];
+    }
+    return static_cast<Attr>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+}
+
 int NextChangedCol(const Presenter& p, const Pc& pc, int row, int col)
 {
     // Called for every cell of every update: one tight loop over the row.
@@ -211,10 +215,7 @@ int NextChangedCol(const Presenter& p, const Pc& pc, int row, int col)
     const std::uint32_t* shown = p.shadow.data() + ShadowIndex(1, row);
     const int last = LastCol(p);
     for (; col <= last; ++col) {
-        const std::uint8_t ch = video[(col - 1) * 2];
-        const std::uint32_t cell = (kCp437Glyphs[ch] == U' ' ? std::uint32_t{' '} : ch) |
-                                   std::uint32_t{video[(col - 1) * 2 + 1]} << 8;
-        if (cell != shown[col - 1])
+        if (ShadowCell(video[(col - 1) * 2], video[(col - 1) * 2 + 1]) != shown[col - 1])
             break;
     }
     return col;

@@ -88,21 +88,6 @@ bool RowShownAt(const Presenter& p, const Pc& pc, int row, int from)
     return true;
 }
 
-// The attribute most cells of rows first..last have in the grid; of the rows
-// with a cost in only, when it is given.
-Attr CommonAttr(const Pc& pc, int first, int last,
-                const std::array<int, Presenter::kMaxRows + 1>* only)
-{
-    std::array<int, 256> counts{};
-    for (int row = first; row <= last; ++row) {
-        if (only != nullptr && (*only)[static_cast<std::size_t>(row)] == 0)
-            continue;
-        for (int col = 1; col <= Presenter::kCols; ++col)
-            ++counts[VideoAttr(pc, col, row)];
-    }
-    return static_cast<Attr>(std::max_element(counts.begin(), counts.end()) - counts.begin());
-}
-
 // The longest block of grid rows that the terminal shows count rows away,
 // as a scroll of the rows between.
 ScrollPlan LongestMovedBlock(const Presenter& p, const Pc& pc, const RowHashes& grid,
@@ -141,7 +126,7 @@ void EstimateScroll(const Presenter& p, const Pc& pc, ScrollPlan& plan,
 {
     const int first_in = plan.down ? plan.top : std::max(plan.top, plan.bottom - plan.count + 1);
     const int last_in = plan.down ? std::min(plan.bottom, plan.top + plan.count - 1) : plan.bottom;
-    plan.incoming = CommonAttr(pc, first_in, last_in, nullptr);
+    plan.incoming = CommonAttr(pc, first_in, last_in);
     std::array<std::uint32_t, Presenter::kCols> blank;
     blank.fill(IncomingCell(p, pc, plan.incoming));
     int saved = 0;

@@ -30,6 +30,10 @@ bool ErasesToLineEnd(const Presenter& p, int col, int run);
 // The run of blanks from (col, row) that an erase sequence sends more
 // cheaply than the blanks themselves, or 0.
 int ErasableRun(const Presenter& p, const Pc& pc, int col, int row);
+// The attribute most cells of rows first..last have in the grid; of the rows
+// with a non-zero entry in only, when it is given.
+Attr CommonAttr(const Pc& pc, int first, int last,
+                const std::array<int, Presenter::kMaxRows + 1>* only = nullptr);
 // Sends the pending console scrolls and applies them to the shadow.
 void PresentScrolls(Presenter& p, Pc& pc);
 // Scrolls rows top..bottom of the terminal and the shadow by count rows, up
@@ -51,11 +55,11 @@ struct ScrollPlan {
     Attr incoming = 0;
     int gain = 0;  // bytes saved, estimated
 };
+// Marks the rows that differ from the terminal.
+using ChangedRows = std::array<bool, Presenter::kMaxRows + 1>;
 // The scroll that brings the terminal closest to the grid for the fewest
 // bytes, if any: of rows whose content moved, or one that blanks a block of
 // rows that changes nearly everywhere.
-// changed marks the rows that differ from the terminal.
-using ChangedRows = std::array<bool, Presenter::kMaxRows + 1>;
 ScrollPlan PlanMovedRows(const Presenter& p, const Pc& pc, const ChangedRows& changed);
 
 inline std::uint8_t VideoChar(const Pc& pc, int col, int row)

@@ -35,15 +35,6 @@ void ScrollShadow(Presenter& p, int top, int bottom, int count, bool down)
     std::fill(row_begin(blank_top), row_begin(blank_top + count), ErasedCell(p));
 }
 
-// The attribute most cells of a row have.
-Attr CommonRowAttr(const Pc& pc, int row)
-{
-    std::array<int, 256> counts{};
-    for (int col = 1; col <= Presenter::kCols; ++col)
-        ++counts[VideoAttr(pc, col, row)];
-    return static_cast<Attr>(std::max_element(counts.begin(), counts.end()) - counts.begin());
-}
-
 // Sends count scrolls of rows top..bottom: SU/SD where the terminal has
 // them, else line feed at the bottom margin or reverse index at the top.
 void SendScroll(Presenter& p, int top, int bottom, int count, bool down)
@@ -124,7 +115,8 @@ void PresentScrolls(Presenter& p, Pc& pc)
         if (span < 2)
             continue;  // a one-row window only blanks its row: the diff draws it
         count = std::min(count, span);
+        const int incoming_row = op.down ? op.top : op.bottom;
         ScrollRows(p, pc, op.top, op.bottom, count, op.down,
-                   CommonRowAttr(pc, op.down ? op.top : op.bottom));
+                   CommonAttr(pc, incoming_row, incoming_row));
     }
 }

@@ -167,40 +167,41 @@ std::string ProgramPath(const char* program) { return std::string(VTR_BUILD_DIR)
 // whole wait; ending cleanly takes a small part of a second.
 constexpr double kCpuLimitSeconds = 1.0;
 
-TEST(TerminalGoesAway, AsTheControllingTerminalItsLossEndsTheProgramByTheHangup)
+// Closes the terminal in each place the programs wait for a key; expect_end
+// judges the wait status each run ended with.
+template <typename ExpectEnd>
+void LoseTheTerminalInEachWait(bool controlling_terminal, ExpectEnd expect_end)
 {
     for (const WaitingCase& c : kWaitingCases) {
         SCOPED_TRACE(std::string(c.program) + " in the " + c.where);
-        HangupRun run(ProgramPath(c.program), true);
+        HangupRun run(ProgramPath(c.program), controlling_terminal);
         ASSERT_TRUE(run.Started());
         ASSERT_TRUE(run.WaitForOutput(c.ready));
         run.Send(c.keys);
         ASSERT_TRUE(run.WaitForOutput(c.shown));
         run.CloseTerminal();
         ASSERT_TRUE(run.WaitForExit()) << "still running 10 s after the terminal went";
-        ASSERT_TRUE(WIFSIGNALED(run.Status())) << "exit status " << WEXITSTATUS(run.Status());
-        EXPECT_EQ(WTERMSIG(run.Status()), SIGHUP);
+        expect_end(run.Status());
         EXPECT_LT(run.CpuSeconds(), kCpuLimitSeconds);
     }
+}
+
+TEST(TerminalGoesAway, AsTheControllingTerminalItsLossEndsTheProgramByTheHangup)
+{
+    LoseTheTerminalInEachWait(true, [](int status) {
+        ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), SIGHUP);
+    });
 }
 
 // No hangup signal comes to a program whose terminal is not its session's:
 // it sees reads fail with EIO and must end on the first of them.
 TEST(TerminalGoesAway, OutsideItsSessionTheProgramEndsOnTheFailedRead)
 {
-    for (const WaitingCase& c : kWaitingCases) {
-        SCOPED_TRACE(std::string(c.program) + " in the " + c.where);
-        HangupRun run(ProgramPath(c.program), false);
-        ASSERT_TRUE(run.Started());
-        ASSERT_TRUE(run.WaitForOutput(c.ready));
-        run.Send(c.keys);
-        ASSERT_TRUE(run.WaitForOutput(c.shown));
-        run.CloseTerminal();
-        ASSERT_TRUE(run.WaitForExit()) << "still running 10 s after the terminal went";
-        ASSERT_TRUE(WIFEXITED(run.Status())) << "killed by signal " << WTERMSIG(run.Status());
-        EXPECT_EQ(WEXITSTATUS(run.Status()), 1);
-        EXPECT_LT(run.CpuSeconds(), kCpuLimitSeconds);
-    }
+    LoseTheTerminalInEachWait(false, [](int status) {
+        ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+    });
 }
 
 // A hangup with the terminal still there: the terminal gets its modes and
