@@ -52,6 +52,11 @@ protected:
         std::ofstream(dir / "vantor.exe") << "MZ";
         std::ofstream(dir / "vantor.prn", std::ios::binary) << kEarlier;
         options.cwd = dir.string();
+        // A sanitized build's leak check cannot run under a tracer, and
+        // would end the program with status 1.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        const std::string earlier = asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "";
+        options.env.push_back("ASAN_OPTIONS=" + earlier + "detect_leaks=0");
     }
     void TearDown() override
     {
