@@ -44,7 +44,5 @@ void ChoosePrinterType(PrinterConfig& c);
 void AskToSave(PrinterConfig& c);
 
 // ---- the printer definition file
-// The name the new file is written under before it replaces the old one.
-ShortString TempFileName(std::string_view productDir);
 // Writes the thirty lines and puts the file in place, or reports why not.
 void SavePrinterFile(PrinterConfig& c);

@@ -24,8 +24,7 @@ std::string_view DirectoryOf(std::string_view path)
 // The directory of the program file found through vtrpath, or empty.
 ShortString SearchProductPath()
 {
-    const ShortString value = EnvValue("vtrpath");
-    const std::string_view list = TrimTrailingBlanks(value.View());
+    const std::string_view list = TrimTrailingBlanks(WholeEnvValue("vtrpath"));
     if (list.empty())
         return {};
     const ShortString found = SearchFile(kProgramFile, list);
@@ -43,16 +42,19 @@ ShortString SearchCurrentAndPath()
 {
     ShortString found = SearchFile(kProgramFile, ".");
     if (found.Empty())
-        found = SearchFile(kProgramFile, EnvValue("PATH").View());
+        found = SearchFile(kProgramFile, WholeEnvValue("PATH"));
     if (found.Empty())
         return {};
-    const ShortString full = FullPath(found.View());
-    // An absolute path that filled the whole string may have been cut short,
-    // and its last "/" would then name some other directory; the path as
-    // found still names the right one.
-    if (full.Size() == ShortString::MaxSize())
-        return ShortString(DirectoryOf(found.View()));
-    return ShortString(DirectoryOf(full.View()));
+    // The directory as the system found the file in it: a ".." after a
+    // symbolic link leads out of the link's target, not back to where the
+    // link stands, so the path is not folded as text.
+    const std::string_view dir = DirectoryOf(found.View());
+    const ShortString full = ResolvedDirectory(dir);
+    // An absolute path too long to take the file's name after it: the path
+    // as found names the same directory.
+    if (full.Empty() || full.Size() + kPrinterFileName.size() > ShortString::MaxSize())
+        return ShortString(dir);
+    return full;
 }
 
 }  // namespace

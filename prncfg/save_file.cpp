@@ -1,13 +1,10 @@
-#include <unistd.h>
-
-#include <array>
 #include <cstddef>
-#include <cstdio>
 #include <string_view>
 
 #include "prncfg/prncfg.h"
 #include "screen/console.h"
 #include "screen/dos.h"
+#include "screen/replace_file.h"
 
 namespace {
 
@@ -25,68 +22,42 @@ bool WritePrinterLines(Pc& pc, TextFile& f, const PrinterCodeTable& codes)
     return true;
 }
 
-// Throws the unfinished file away; its errors no longer matter.
-void DiscardFile(Pc& pc, TextFile& f)
+// Writes the file; the message for a failure, or nullptr.
+const char* WriteReplacement(Pc& pc, FileReplacement& r, std::string_view name,
+                             const PrinterCodeTable& codes)
 {
-    CloseFile(pc, f);
-    LastIoError(pc);
-    DeleteFile(pc, f);
-    LastIoError(pc);
-}
-
-// The name as the C library wants it, ended by a zero byte.
-std::array<char, 256> CName(const ShortString& name)
-{
-    std::array<char, 256> z{};
-    for (std::size_t i = 0; i < name.Size(); ++i)
-        z[i] = name[i];
-    return z;
+    BeginReplace(pc, r, name);
+    if (LastIoError(pc) != 0)
+        return "Cannot create file";
+    if (!WritePrinterLines(pc, r.file, codes))
+        return "Out of disk space";
+    // The last lines reach the disk only now, and are synced before the
+    // rename, so that a crash leaves the old file or the whole new one.
+    SyncReplacement(pc, r);
+    if (LastIoError(pc) != 0)
+        return "Out of disk space";
+    RenameReplacement(pc, r);
+    if (LastIoError(pc) != 0)
+        return "Cannot create file";
+    SyncReplacedDirectory(pc, r);
+    if (LastIoError(pc) != 0)
+        return "Out of disk space";
+    return nullptr;
 }
 
 }  // namespace
 
-// As long as "vantor.prn", which is as long as "vantor.exe": wherever the
-// program file was found, both names fit a name string. The process number
-// keeps two runs in one directory apart.
-ShortString TempFileName(std::string_view productDir)
-{
-    constexpr char kHex[] = "0123456789abcdef";
-    auto pid = static_cast<std::uint32_t>(getpid());
-    ShortString name(productDir);
-    name.Append(".vtr");
-    for (int shift = 20; shift >= 0; shift -= 4)
-        name.Append(kHex[(pid >> shift) & 0xF]);
-    return name;
-}
-
 // The new file is written under a name of its own and replaces vantor.prn
-// only once all of it is written and closed, so a failed save leaves the
+// only once all of it is on the disk, so a failed save or a crash leaves the
 // earlier configuration as it was and never a partial file.
 void SavePrinterFile(PrinterConfig& c)
 {
     Pc& pc = *c.pc;
-    TextFile temp;
-    BindFile(temp, TempFileName(c.ProductDir.View()).View());
-    OpenWrite(pc, temp);
-    if (LastIoError(pc) != 0) {
-        ConsoleOutLine(pc, "Cannot create file");
-        return;
-    }
-    bool written = WritePrinterLines(pc, temp, c.PrinterCodes);
-    if (written) {
-        // The last lines reach the disk only now.
-        CloseFile(pc, temp);
-        written = LastIoError(pc) == 0;
-    }
-    if (!written) {
-        DiscardFile(pc, temp);
-        ConsoleOutLine(pc, "Out of disk space");
-        return;
-    }
-    if (std::rename(CName(temp.name).data(), CName(c.PrinterFile.name).data()) != 0) {
-        DeleteFile(pc, temp);
-        LastIoError(pc);
-        ConsoleOutLine(pc, "Cannot create file");
+    FileReplacement r;
+    const char* failure = WriteReplacement(pc, r, c.PrinterFile.name.View(), c.PrinterCodes);
+    EndReplace(r);
+    if (failure != nullptr) {
+        ConsoleOutLine(pc, failure);
         return;
     }
     ConsoleOutLine(pc);

@@ -22,6 +22,8 @@ void BindFile(TextFile& f, std::string_view name);
 void OpenRead(Pc& pc, TextFile& f);   // fails unless the file exists
 void OpenWrite(Pc& pc, TextFile& f);  // creates or empties the file
 void CloseFile(Pc& pc, TextFile& f);  // writes out the buffer
+// Writes out the buffer and has the system put the file on the disk.
+void CommitFile(Pc& pc, TextFile& f);
 void DeleteFile(Pc& pc, TextFile& f); // removes the closed file by its bound name
 void WriteText(Pc& pc, TextFile& f, std::string_view text);
 void WriteChar(Pc& pc, TextFile& f, char c);
@@ -48,8 +50,15 @@ std::uint8_t UpperChar(std::uint8_t c);
 
 // The environment variable named in capitals; at most 255 characters of it.
 ShortString EnvValue(std::string_view name);
+// The same variable's whole value, for directory lists of any length; valid
+// until the environment changes.
+std::string_view WholeEnvValue(std::string_view name);
 // The name itself when it exists in the current directory, else the first
 // directory of the list (split at ";" and ":") that holds it, joined with "/".
 ShortString SearchFile(std::string_view name, std::string_view list);
 // Absolute path with "." and ".." resolved, case kept.
 ShortString FullPath(std::string_view name);
+// The absolute path of an existing directory as the system resolves it,
+// through symbolic links and then "..", ending in "/"; empty when the
+// directory is not there or its path does not fit a name string.
+ShortString ResolvedDirectory(std::string_view dir);

@@ -114,12 +114,17 @@ std::uint8_t UpperChar(std::uint8_t c)
     return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
 }
 
-ShortString EnvValue(std::string_view name)
+std::string_view WholeEnvValue(std::string_view name)
 {
     char upper[32] = {};
     std::size_t n = name.size() < 31 ? name.size() : 31;
     for (std::size_t i = 0; i < n; ++i)
         upper[i] = UpperChar(name[i]);
     const char* value = std::getenv(upper);
-    return value ? ShortString(value) : ShortString();
+    return value ? std::string_view(value) : std::string_view();
+}
+
+ShortString EnvValue(std::string_view name)
+{
+    return ShortString(WholeEnvValue(name));
 }

@@ -119,6 +119,19 @@ void CloseFile(Pc& pc, TextFile& f)
     f.fd = -1;
 }
 
+void CommitFile(Pc& pc, TextFile& f)
+{
+    if (f.fd < 0) {
+        Fail(pc, EBADF);
+        return;
+    }
+    if (f.used > 0 && pc.dos.io_error == 0)
+        Flush(pc, f);
+    f.used = 0;
+    if (pc.dos.io_error == 0 && fsync(f.fd) != 0)
+        Fail(pc, errno);
+}
+
 void DeleteFile(Pc& pc, TextFile& f)
 {
     auto name = CName(f);

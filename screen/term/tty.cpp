@@ -10,6 +10,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "screen/replace_file.h"
+
 namespace {
 
 // Read by signal handlers, so fixed buffers and plain types only.
@@ -70,6 +72,7 @@ void SetHandler(int sig, void (*handler)(int))
 void OnFatalSignal(int sig)
 {
     const int saved_errno = errno;
+    RemoveUnfinishedFile();
     if (g_tty.raw)
         GiveBack();
     SetHandler(sig, SIG_DFL);

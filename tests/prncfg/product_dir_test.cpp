@@ -1,6 +1,9 @@
+#include <unistd.h>
+
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "prncfg/prncfg.h"
@@ -16,6 +19,7 @@ struct DirCase {
     std::optional<std::string> vtrpath;
     std::optional<std::string> path;
     std::string expected;  // ProductDir
+    std::vector<std::pair<std::string, std::string>> links = {};  // link, what it points to
 };
 
 void PrintTo(const DirCase& c, std::ostream* os)
@@ -33,6 +37,16 @@ std::string Expand(std::string s, const std::string& root)
 // A relative directory whose absolute path is longer than a name string.
 const std::string kDeepDir = std::string(60, 'd') + "/" + std::string(60, 'e') + "/" +
                              std::string(60, 'f') + "/" + std::string(60, 'g');
+
+// A directory list of more than 400 characters: directories that do not
+// hold the program, then last.
+std::string LongList(char separator, const std::string& last)
+{
+    std::string list;
+    for (int i = 0; i < 16; ++i)
+        list += "{root}/not-the-product-" + std::to_string(i) + separator;
+    return list + last;
+}
 
 const DirCase kDirCases[] = {
     {"only along PATH", {"nowhere"}, {"bin"}, {}, "{root}/nowhere:{root}/bin", "{root}/bin/"},
@@ -53,6 +67,13 @@ const DirCase kDirCases[] = {
     {"an absolute path too long for a name: as found", {}, {kDeepDir}, {}, kDeepDir,
      kDeepDir + "/"},
     {"found nowhere: the current directory", {"bin"}, {}, "{root}/bin", "{root}/bin", ""},
+    // lnk/.. is the parent of the link's target, other/tree; pd beside lnk
+    // is another directory, which does not hold the program.
+    {"PATH through a link and then ..", {"other/tree/a", "pd"}, {"other/tree/pd"}, {},
+     "{root}/lnk/../pd", "{root}/other/tree/pd/", {{"lnk", "other/tree/a"}}},
+    {"PATH of over 400 characters", {}, {"bin"}, {}, LongList(':', "{root}/bin"), "{root}/bin/"},
+    {"vtrpath of over 400 characters", {}, {"prod"}, LongList(';', "{root}/prod"), {},
+     "{root}/prod/"},
 };
 
 class ProductDirTest : public PrncfgTest, public ::testing::WithParamInterface<DirCase> {
@@ -61,6 +82,8 @@ protected:
     {
         for (const std::string& d : c.dirs)
             MakeDir(d);
+        for (const auto& [link, to] : c.links)
+            ASSERT_EQ(symlink(to.c_str(), Path(link).c_str()), 0);
         for (const std::string& d : c.programs) {
             if (!d.empty())
                 MakeDir(d);
@@ -104,6 +127,7 @@ TEST_P(SaveDirTest, SavesIntoTheDirectoryFound)
     EXPECT_FALSE(ReadFile("vantor.prn").has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SaveDirTest, ::testing::Values(kDirCases[0], kDirCases[12]));
+INSTANTIATE_TEST_SUITE_P(Cases, SaveDirTest,
+                         ::testing::Values(kDirCases[0], kDirCases[12], kDirCases[14], kDirCases[15]));
 
 }  // namespace
