@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tools/temporary_file.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -118,6 +121,50 @@ std::optional<std::size_t> FindRecord(std::span<const std::uint8_t> file, std::s
     return first - kMarkerOffset;
 }
 
+std::optional<std::size_t> FindSoundRecord(std::span<const std::uint8_t> file, std::string& error)
+{
+    std::optional<std::size_t> found;
+    std::size_t sound = 0;
+    error.clear();
+    auto it = file.begin();
+    for (;;) {
+        it = std::search(it, file.end(), std::begin(kRecordMarker), std::end(kRecordMarker));
+        if (it == file.end())
+            break;
+        const auto at = static_cast<std::size_t>(it - file.begin());
+        ++it;
+        if (at < kMarkerOffset || at - kMarkerOffset + kDocumentImageSize > file.size()) {
+            error = "the record marker stands where no 63,011-byte record fits around it";
+            continue;
+        }
+        auto image = std::make_unique<DocumentImage>();
+        std::memcpy(image.get(), file.data() + at - kMarkerOffset, sizeof(DocumentImage));
+        const ShortString problem = CheckDocumentImage(*image);
+        if (!problem.Empty()) {
+            error = std::string(problem.View());
+            continue;
+        }
+        if (sound++ == 0)
+            found = at - kMarkerOffset;
+    }
+    if (sound > 1) {
+        error = "found " + std::to_string(sound) +
+                " sound records (marker 05 5A 5A 5A 5A 5A); cannot tell which holds the document";
+        return std::nullopt;
+    }
+    if (found)
+        error.clear();
+    return found;
+}
+
+std::vector<std::uint8_t> DocumentAt(std::span<const std::uint8_t> file, std::size_t offset)
+{
+    const std::uint8_t* record = file.data() + offset;
+    const std::size_t length = record[kTextLengthOffset] | record[kTextLengthOffset + 1] << 8;
+    const std::uint8_t* text = record + kTextOffset;
+    return {text, text + (length - 1)};
+}
+
 void PutDocument(ViewerFile& v, const DocumentBytes& d, std::optional<int> scheme)
 {
     DocumentImage image;
@@ -152,27 +199,53 @@ bool GetDocument(const ViewerFile& v, std::vector<std::uint8_t>& document, std::
     return true;
 }
 
+namespace {
+
+// Creates a temporary file from pattern (ending in XXXXXX), guarded against
+// being left behind, and writes bytes to it with mode. On failure it is gone
+// and error names shown_name.
+bool WriteGuardedTemporary(std::string& pattern, std::span<const std::uint8_t> bytes, mode_t mode,
+                           const std::string& shown_name, std::string& error)
+{
+    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = SystemError("cannot create a temporary file in", DirectoryOf(pattern));
+        return false;
+    }
+    GuardTemporaryFile(pattern.c_str());
+    bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
+    if (!ok)
+        error = SystemError("cannot write", shown_name);
+    if (close(fd) != 0 && ok) {
+        error = SystemError("cannot write", shown_name);
+        ok = false;
+    }
+    if (!ok)
+        RemoveTemporaryFile();
+    return ok;
+}
+
+}  // namespace
+
 bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, mode_t mode,
                          std::string& error)
 {
     std::string temp = DirectoryOf(path) + "/.vtrbind-XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error = SystemError("cannot create a temporary file in", DirectoryOf(path));
+    if (!WriteGuardedTemporary(temp, bytes, mode, path, error))
         return false;
-    }
-    bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
-    if (!ok)
-        error = SystemError("cannot write", temp);
-    if (close(fd) != 0 && ok) {
-        error = SystemError("cannot write", temp);
-        ok = false;
-    }
-    if (ok && rename(temp.c_str(), path.c_str()) != 0) {
+    HoldSignals();
+    const bool renamed = rename(temp.c_str(), path.c_str()) == 0;
+    if (!renamed) {
         error = SystemError("cannot write", path);
-        ok = false;
+        RemoveTemporaryFile();
     }
-    if (!ok)
-        unlink(temp.c_str());
-    return ok;
+    ForgetTemporaryFile();
+    return renamed;
+}
+
+bool WriteTemporaryProgram(std::span<const std::uint8_t> bytes, std::string& path, std::string& error)
+{
+    const char* dir = std::getenv("TMPDIR");
+    path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/vtrbind-view-XXXXXX";
+    return WriteGuardedTemporary(path, bytes, 0700, path, error);
 }

@@ -33,6 +33,15 @@ bool LoadViewerFile(const std::string& path, ViewerFile& v, std::string& error);
 // record would not fit the file; error then says which.
 std::optional<std::size_t> FindRecord(std::span<const std::uint8_t> file, std::string& error);
 
+// Where the record lies in any file that carries one, a program of an older
+// system included: at a marker with a record around it that the viewer
+// accepts at start-up. Nothing when no marker has one (error says why when
+// a marker was found) or when more than one has (error says so).
+std::optional<std::size_t> FindSoundRecord(std::span<const std::uint8_t> file, std::string& error);
+
+// The document of the record at offset in file, which FindSoundRecord found.
+std::vector<std::uint8_t> DocumentAt(std::span<const std::uint8_t> file, std::size_t offset);
+
 // Writes the document into the record. scheme is 0..18 to store that colour
 // scheme's attributes, or nothing to keep the stored colours.
 void PutDocument(ViewerFile& v, const DocumentBytes& d, std::optional<int> scheme);
@@ -45,3 +54,7 @@ bool GetDocument(const ViewerFile& v, std::vector<std::uint8_t>& document, std::
 // rename, with the given mode: path is either replaced whole or left alone.
 bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, mode_t mode,
                          std::string& error);
+
+// Writes bytes to a new program file, mode 0700, in $TMPDIR or /tmp; path
+// receives its name. The file stays guarded until RemoveTemporaryFile.
+bool WriteTemporaryProgram(std::span<const std::uint8_t> bytes, std::string& path, std::string& error);
