@@ -20,14 +20,14 @@ bool LoadDocument(const std::string& path, const LoadOptions& o, DocumentBytes& 
     bool cut_short = false;
     if (!ReadRawFile(path, raw, cut_short, error))
         return false;
-    std::string record_error;
-    if (const auto offset = FindSoundRecord(raw, record_error)) {
+    const RecordSearch record = FindSoundRecord(raw);
+    if (record.offset) {
         loaded.form = DocumentForm::Program;
-        KeepAsIs(d, DocumentAt(raw, *offset));
+        KeepAsIs(d, DocumentAt(raw, *record.offset));
         return true;
     }
-    if (record_error.find("sound records") != std::string::npos) {
-        error = path + ": " + record_error;
+    if (record.sound > 1) {
+        error = path + ": " + record.problem;
         return false;
     }
     loaded.reads_as_utf8 = LooksLikeUtf8(raw);

@@ -194,6 +194,8 @@ void ExpandMarkup(std::span<const std::uint8_t> source, SourceEncoding encoding,
     out.source_lines.assign(has_header ? 0 : 1, 0);
     for (const SourceLine& line : lines) {
         out.source_lines.push_back(line.number);
+        if (const auto cr = line.text.find(kCrChar); cr != std::string::npos)
+            errors.push_back({line.number, cr + 1, "a CR inside the line; lines end with LF or CR LF"});
         const auto text = [&](std::string_view t) { out.document += t; };
         const auto escape = [&](std::string_view body, std::size_t column) {
             out.document += expander.Expand(body);
@@ -204,6 +206,14 @@ void ExpandMarkup(std::span<const std::uint8_t> source, SourceEncoding encoding,
         if (line.ended)
             out.document += kCrChar;
     }
+    // The viewer decides on the header line by the first byte, the labels
+    // were counted by the first character written; they must agree.
+    if (!has_header && !lines.empty() && !out.document.empty() &&
+        std::string_view("#fp").find(out.document[0]) != std::string_view::npos)
+        errors.push_back({lines[0].number, 1,
+                          "the first line begins with the flag character '" +
+                              std::string(1, out.document[0]) +
+                              "' only through a tag; write it as the line's first character"});
     std::stable_sort(errors.begin(), errors.end(), [](const SourceError& a, const SourceError& z) {
         return a.line != z.line ? a.line < z.line : a.column < z.column;
     });

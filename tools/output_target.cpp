@@ -63,7 +63,7 @@ bool ResolveOutput(const std::string& output, std::string& target, std::string& 
 FileId IdOf(const std::string& path)
 {
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0)
+    if ((path == "-" ? fstat(STDIN_FILENO, &st) : stat(path.c_str(), &st)) != 0)
         return {};
     return {true, st.st_dev, st.st_ino};
 }

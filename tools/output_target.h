@@ -11,7 +11,8 @@
 // a device, a socket, a directory), with the reason.
 bool ResolveOutput(const std::string& output, std::string& target, std::string& error);
 
-// The device and inode of an existing file, followed through links.
+// The device and inode of an existing file, followed through links; "-"
+// stands for standard input.
 struct FileId {
     bool exists = false;
     dev_t device = 0;

@@ -14,6 +14,7 @@ volatile std::sig_atomic_t g_armed = 0;
 volatile pid_t g_child = 0;
 volatile std::sig_atomic_t g_forwarded = 0;
 bool g_installed = false;
+sigset_t g_held_mask;  // the mask before HoldSignals
 
 constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 
@@ -73,16 +74,12 @@ void HoldSignals()
 {
     sigset_t all;
     sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, nullptr);
+    sigprocmask(SIG_BLOCK, &all, &g_held_mask);
 }
 
-void ForgetTemporaryFile()
-{
-    g_armed = 0;
-    sigset_t all;
-    sigfillset(&all);
-    sigprocmask(SIG_UNBLOCK, &all, nullptr);
-}
+void ReleaseSignals() { sigprocmask(SIG_SETMASK, &g_held_mask, nullptr); }
+
+void ForgetTemporaryFile() { g_armed = 0; }
 
 void SetGuardedChild(pid_t child) { g_child = child; }
 

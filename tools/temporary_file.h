@@ -14,10 +14,13 @@ void GuardTemporaryFile(const char* path);
 // Removes the guarded file, if any, and forgets it.
 void RemoveTemporaryFile();
 
-// Forgets the guarded file without removing it: it has become the output.
-// Signals are held off from before the rename until this call, so that no
-// handler removes the renamed file.
+// Holds off every signal until ReleaseSignals, around the steps that a
+// handler must not come between: creating the file and guarding it, and
+// renaming it and forgetting it.
 void HoldSignals();
+void ReleaseSignals();
+
+// Forgets the guarded file without removing it: it has become the output.
 void ForgetTemporaryFile();
 
 // While a child runs the bound program: SIGINT and SIGQUIT are ignored, as

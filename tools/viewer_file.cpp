@@ -121,11 +121,10 @@ std::optional<std::size_t> FindRecord(std::span<const std::uint8_t> file, std::s
     return first - kMarkerOffset;
 }
 
-std::optional<std::size_t> FindSoundRecord(std::span<const std::uint8_t> file, std::string& error)
+RecordSearch FindSoundRecord(std::span<const std::uint8_t> file)
 {
-    std::optional<std::size_t> found;
-    std::size_t sound = 0;
-    error.clear();
+    RecordSearch r;
+    std::optional<std::size_t> first;
     auto it = file.begin();
     for (;;) {
         it = std::search(it, file.end(), std::begin(kRecordMarker), std::end(kRecordMarker));
@@ -134,27 +133,25 @@ std::optional<std::size_t> FindSoundRecord(std::span<const std::uint8_t> file, s
         const auto at = static_cast<std::size_t>(it - file.begin());
         ++it;
         if (at < kMarkerOffset || at - kMarkerOffset + kDocumentImageSize > file.size()) {
-            error = "the record marker stands where no 63,011-byte record fits around it";
+            r.problem = "the record marker stands where no 63,011-byte record fits around it";
             continue;
         }
         auto image = std::make_unique<DocumentImage>();
         std::memcpy(image.get(), file.data() + at - kMarkerOffset, sizeof(DocumentImage));
         const ShortString problem = CheckDocumentImage(*image);
         if (!problem.Empty()) {
-            error = std::string(problem.View());
+            r.problem = std::string(problem.View());
             continue;
         }
-        if (sound++ == 0)
-            found = at - kMarkerOffset;
+        if (r.sound++ == 0)
+            first = at - kMarkerOffset;
     }
-    if (sound > 1) {
-        error = "found " + std::to_string(sound) +
-                " sound records (marker 05 5A 5A 5A 5A 5A); cannot tell which holds the document";
-        return std::nullopt;
-    }
-    if (found)
-        error.clear();
-    return found;
+    if (r.sound > 1)
+        r.problem = "found " + std::to_string(r.sound) +
+                    " sound records (marker 05 5A 5A 5A 5A 5A); cannot tell which holds the document";
+    else if (r.sound == 1)
+        r.offset = first;
+    return r;
 }
 
 std::vector<std::uint8_t> DocumentAt(std::span<const std::uint8_t> file, std::size_t offset)
@@ -207,12 +204,17 @@ namespace {
 bool WriteGuardedTemporary(std::string& pattern, std::span<const std::uint8_t> bytes, mode_t mode,
                            const std::string& shown_name, std::string& error)
 {
+    HoldSignals();
     const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+    const int create_errno = errno;
+    if (fd >= 0)
+        GuardTemporaryFile(pattern.c_str());
+    ReleaseSignals();
     if (fd < 0) {
+        errno = create_errno;
         error = SystemError("cannot create a temporary file in", DirectoryOf(pattern));
         return false;
     }
-    GuardTemporaryFile(pattern.c_str());
     bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
     if (!ok)
         error = SystemError("cannot write", shown_name);
@@ -240,6 +242,7 @@ bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
         RemoveTemporaryFile();
     }
     ForgetTemporaryFile();
+    ReleaseSignals();
     return renamed;
 }
 

@@ -35,9 +35,14 @@ std::optional<std::size_t> FindRecord(std::span<const std::uint8_t> file, std::s
 
 // Where the record lies in any file that carries one, a program of an older
 // system included: at a marker with a record around it that the viewer
-// accepts at start-up. Nothing when no marker has one (error says why when
-// a marker was found) or when more than one has (error says so).
-std::optional<std::size_t> FindSoundRecord(std::span<const std::uint8_t> file, std::string& error);
+// accepts at start-up. offset is set when exactly one marker has one;
+// problem says why there is none (empty when no marker was found at all).
+struct RecordSearch {
+    std::optional<std::size_t> offset;
+    std::size_t sound = 0;  // markers with a sound record around them
+    std::string problem;
+};
+RecordSearch FindSoundRecord(std::span<const std::uint8_t> file);
 
 // The document of the record at offset in file, which FindSoundRecord found.
 std::vector<std::uint8_t> DocumentAt(std::span<const std::uint8_t> file, std::size_t offset);

@@ -97,7 +97,7 @@ bool OutputIsSafe(const VtrbindOptions& o, const std::string& viewer_path, const
     if (!ResolveOutput(output, target, error))
         return false;
     const FileId out_id = IdOf(target);
-    if (o.operands[0] != "-" && SameFile(out_id, IdOf(o.operands[0]))) {
+    if (SameFile(out_id, IdOf(o.operands[0]))) {
         error = "OUTPUT " + output + " is the DOCUMENT itself; binding would replace the text "
                 "with a program (nothing written)";
         return false;
@@ -145,11 +145,12 @@ int ExtractDocument(const VtrbindOptions& o, std::ostream& out, std::ostream& er
     std::string error;
     if (!ReadRawFile(path, raw, cut_short, error))
         return Refuse(err, error);
-    const auto offset = FindSoundRecord(raw, error);
-    if (!offset)
+    const RecordSearch record = FindSoundRecord(raw);
+    if (!record.offset)
         return Refuse(err, ShownName(path) + ": " +
-                               (error.empty() ? "holds no document record (marker 05 5A 5A 5A 5A 5A)" : error));
-    const std::vector<std::uint8_t> document = DocumentAt(raw, *offset);
+                               (record.problem.empty() ? "holds no document record (marker 05 5A 5A 5A 5A 5A)"
+                                                       : record.problem));
+    const std::vector<std::uint8_t> document = DocumentAt(raw, *record.offset);
     std::string text;
     if (o.utf8)
         text = DocumentAsUtf8(document);

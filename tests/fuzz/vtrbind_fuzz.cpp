@@ -201,8 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
 
     const std::vector<Finding> findings = CheckDocument(*read);
-    std::string record_error;
-    if (!FindSoundRecord(file, record_error))
+    if (FindSoundRecord(file).sound == 0)
         CheckCommand(path, file, findings);
     if (!HasErrors(findings)) {
         BindAndReadBack(*read, scheme);

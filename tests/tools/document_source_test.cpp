@@ -84,6 +84,10 @@ TEST(Markup, EveryMistakeIsReportedWithLineAndColumn)
          "1:10: the digit of {choice D NAME} must be 1..9, not '0'\n"
          "1:23: the digit of {choice D NAME} must be 1..9, not '10'\n"},
         {"{label}\n", "1:1: {label} needs a name\n"},
+        {"a\rb\r\n", "1:2: a CR inside the line; lines end with LF or CR LF\n"},
+        // The viewer would take this line for the header line, the labels not.
+        {"{label a}{102}lag\n", "1:1: the first line begins with the flag character 'f' only "
+                                 "through a tag; write it as the line's first character\n"},
         // Columns count characters, not bytes.
         {"\xC3\xA9\xC3\xA9{x}\n\xE2\x82\xAC\n", "1:3: unknown tag {x}\n2:1: U+20AC '\xE2\x82\xAC' has no code page 437 character\n"},
     };

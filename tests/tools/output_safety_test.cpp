@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -48,6 +49,18 @@ TEST_F(OutputSafety, OutputThatIsTheDocumentIsRefusedThroughLinksToo)
         EXPECT_NE(err.find("is the DOCUMENT itself"), std::string::npos) << err;
         EXPECT_EQ(ReadFile(doc), "#Notes\nmy text\n");
     }
+    // The document read from standard input is the same file as well.
+    const int saved = dup(STDIN_FILENO);
+    const int fd = open(doc.c_str(), O_RDONLY);
+    dup2(fd, STDIN_FILENO);
+    close(fd);
+    std::string err;
+    const int status = Vtrbind({"--viewer", viewer, "-", dir.File("soft")}, nullptr, &err);
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.find("is the DOCUMENT itself"), std::string::npos) << err;
+    EXPECT_EQ(ReadFile(doc), "#Notes\nmy text\n");
     EXPECT_EQ(Names(dir.path), (std::vector<std::string>{"hard", "notes.txt", "soft", "vtrman"}));
 }
 
