@@ -39,7 +39,14 @@ std::span<const std::uint8_t> KeptBytes(const DocumentBytes& d)
 
 bool FitsRecord(const DocumentBytes& d) { return d.size <= kMaxDocumentBytes; }
 
-bool ReadDocument(const std::string& path, DocumentBytes& d, std::string& error)
+void AppendLiteral(DocumentBytes& d, std::uint8_t c)
+{
+    Keep(d, c);
+    d.after_cr = false;
+}
+
+bool ReadRawFile(const std::string& path, std::vector<std::uint8_t>& raw, bool& cut_short,
+                 std::string& error)
 {
     const bool from_stdin = path == "-";
     const int fd = from_stdin ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -49,6 +56,7 @@ bool ReadDocument(const std::string& path, DocumentBytes& d, std::string& error)
     }
     std::array<std::uint8_t, 16384> chunk;
     bool ok = true;
+    cut_short = false;
     for (;;) {
         const ssize_t n = read(fd, chunk.data(), chunk.size());
         if (n < 0 && errno == EINTR)
@@ -60,13 +68,24 @@ bool ReadDocument(const std::string& path, DocumentBytes& d, std::string& error)
         }
         if (n <= 0)
             break;
-        AppendConverted(d, {chunk.data(), static_cast<std::size_t>(n)});
-        if (d.size >= kReadLimit) {
-            d.cut_short = true;
+        raw.insert(raw.end(), chunk.begin(), chunk.begin() + n);
+        if (raw.size() >= kReadLimit) {
+            cut_short = true;
             break;
         }
     }
     if (!from_stdin)
         close(fd);
     return ok;
+}
+
+bool ReadDocument(const std::string& path, DocumentBytes& d, std::string& error)
+{
+    std::vector<std::uint8_t> raw;
+    bool cut_short = false;
+    if (!ReadRawFile(path, raw, cut_short, error))
+        return false;
+    AppendConverted(d, raw);
+    d.cut_short = cut_short;
+    return true;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "viewer/document_image.h"
 
@@ -28,12 +29,21 @@ constexpr std::size_t kReadLimit = std::size_t{1} << 24;
 // byte stays. Works across chunk boundaries.
 void AppendConverted(DocumentBytes& d, std::span<const std::uint8_t> chunk);
 
+// Appends one byte that line-end conversion leaves alone: a byte 10 that
+// stands for itself and not for a line end.
+void AppendLiteral(DocumentBytes& d, std::uint8_t c);
+
 // The bytes kept, at most 62,999 of them.
 std::span<const std::uint8_t> KeptBytes(const DocumentBytes& d);
 
 // True when the whole document fits the record.
 bool FitsRecord(const DocumentBytes& d);
 
-// Reads a whole file, or standard input for "-". False, with a one-line
-// reason in error, when it cannot be read.
+// Reads a whole file, or standard input for "-", up to kReadLimit bytes
+// (cut_short then set). False, with a one-line reason in error, when it
+// cannot be read.
+bool ReadRawFile(const std::string& path, std::vector<std::uint8_t>& raw, bool& cut_short,
+                 std::string& error);
+
+// Reads a whole file as code page 437 bytes, converting its line ends.
 bool ReadDocument(const std::string& path, DocumentBytes& d, std::string& error);

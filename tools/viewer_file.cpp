@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tools/temporary_file.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -118,6 +121,47 @@ std::optional<std::size_t> FindRecord(std::span<const std::uint8_t> file, std::s
     return first - kMarkerOffset;
 }
 
+RecordSearch FindSoundRecord(std::span<const std::uint8_t> file)
+{
+    RecordSearch r;
+    std::optional<std::size_t> first;
+    auto it = file.begin();
+    for (;;) {
+        it = std::search(it, file.end(), std::begin(kRecordMarker), std::end(kRecordMarker));
+        if (it == file.end())
+            break;
+        const auto at = static_cast<std::size_t>(it - file.begin());
+        ++it;
+        if (at < kMarkerOffset || at - kMarkerOffset + kDocumentImageSize > file.size()) {
+            r.problem = "the record marker stands where no 63,011-byte record fits around it";
+            continue;
+        }
+        auto image = std::make_unique<DocumentImage>();
+        std::memcpy(image.get(), file.data() + at - kMarkerOffset, sizeof(DocumentImage));
+        const ShortString problem = CheckDocumentImage(*image);
+        if (!problem.Empty()) {
+            r.problem = std::string(problem.View());
+            continue;
+        }
+        if (r.sound++ == 0)
+            first = at - kMarkerOffset;
+    }
+    if (r.sound > 1)
+        r.problem = "found " + std::to_string(r.sound) +
+                    " sound records (marker 05 5A 5A 5A 5A 5A); cannot tell which holds the document";
+    else if (r.sound == 1)
+        r.offset = first;
+    return r;
+}
+
+std::vector<std::uint8_t> DocumentAt(std::span<const std::uint8_t> file, std::size_t offset)
+{
+    const std::uint8_t* record = file.data() + offset;
+    const std::size_t length = record[kTextLengthOffset] | record[kTextLengthOffset + 1] << 8;
+    const std::uint8_t* text = record + kTextOffset;
+    return {text, text + (length - 1)};
+}
+
 void PutDocument(ViewerFile& v, const DocumentBytes& d, std::optional<int> scheme)
 {
     DocumentImage image;
@@ -152,27 +196,59 @@ bool GetDocument(const ViewerFile& v, std::vector<std::uint8_t>& document, std::
     return true;
 }
 
-bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, mode_t mode,
-                         std::string& error)
+namespace {
+
+// Creates a temporary file from pattern (ending in XXXXXX), guarded against
+// being left behind, and writes bytes to it with mode. On failure it is gone
+// and error names shown_name.
+bool WriteGuardedTemporary(std::string& pattern, std::span<const std::uint8_t> bytes, mode_t mode,
+                           const std::string& shown_name, std::string& error)
 {
-    std::string temp = DirectoryOf(path) + "/.vtrbind-XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    HoldSignals();
+    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+    const int create_errno = errno;
+    if (fd >= 0)
+        GuardTemporaryFile(pattern.c_str());
+    ReleaseSignals();
     if (fd < 0) {
-        error = SystemError("cannot create a temporary file in", DirectoryOf(path));
+        errno = create_errno;
+        error = SystemError("cannot create a temporary file in", DirectoryOf(pattern));
         return false;
     }
     bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
     if (!ok)
-        error = SystemError("cannot write", temp);
+        error = SystemError("cannot write", shown_name);
     if (close(fd) != 0 && ok) {
-        error = SystemError("cannot write", temp);
-        ok = false;
-    }
-    if (ok && rename(temp.c_str(), path.c_str()) != 0) {
-        error = SystemError("cannot write", path);
+        error = SystemError("cannot write", shown_name);
         ok = false;
     }
     if (!ok)
-        unlink(temp.c_str());
+        RemoveTemporaryFile();
     return ok;
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, mode_t mode,
+                         std::string& error)
+{
+    std::string temp = DirectoryOf(path) + "/.vtrbind-XXXXXX";
+    if (!WriteGuardedTemporary(temp, bytes, mode, path, error))
+        return false;
+    HoldSignals();
+    const bool renamed = rename(temp.c_str(), path.c_str()) == 0;
+    if (!renamed) {
+        error = SystemError("cannot write", path);
+        RemoveTemporaryFile();
+    }
+    ForgetTemporaryFile();
+    ReleaseSignals();
+    return renamed;
+}
+
+bool WriteTemporaryProgram(std::span<const std::uint8_t> bytes, std::string& path, std::string& error)
+{
+    const char* dir = std::getenv("TMPDIR");
+    path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/vtrbind-view-XXXXXX";
+    return WriteGuardedTemporary(path, bytes, 0700, path, error);
 }

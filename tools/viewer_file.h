@@ -33,6 +33,20 @@ bool LoadViewerFile(const std::string& path, ViewerFile& v, std::string& error);
 // record would not fit the file; error then says which.
 std::optional<std::size_t> FindRecord(std::span<const std::uint8_t> file, std::string& error);
 
+// Where the record lies in any file that carries one, a program of an older
+// system included: at a marker with a record around it that the viewer
+// accepts at start-up. offset is set when exactly one marker has one;
+// problem says why there is none (empty when no marker was found at all).
+struct RecordSearch {
+    std::optional<std::size_t> offset;
+    std::size_t sound = 0;  // markers with a sound record around them
+    std::string problem;
+};
+RecordSearch FindSoundRecord(std::span<const std::uint8_t> file);
+
+// The document of the record at offset in file, which FindSoundRecord found.
+std::vector<std::uint8_t> DocumentAt(std::span<const std::uint8_t> file, std::size_t offset);
+
 // Writes the document into the record. scheme is 0..18 to store that colour
 // scheme's attributes, or nothing to keep the stored colours.
 void PutDocument(ViewerFile& v, const DocumentBytes& d, std::optional<int> scheme);
@@ -45,3 +59,7 @@ bool GetDocument(const ViewerFile& v, std::vector<std::uint8_t>& document, std::
 // rename, with the given mode: path is either replaced whole or left alone.
 bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, mode_t mode,
                          std::string& error);
+
+// Writes bytes to a new program file, mode 0700, in $TMPDIR or /tmp; path
+// receives its name. The file stays guarded until RemoveTemporaryFile.
+bool WriteTemporaryProgram(std::span<const std::uint8_t> bytes, std::string& path, std::string& error);

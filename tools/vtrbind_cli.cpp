@@ -1,22 +1,19 @@
 #include "tools/vtrbind_cli.h"
 
-#include <climits>
-#include <memory>
 #include <ostream>
-#include <unistd.h>
+#include <string_view>
 
-#include "tools/document_findings.h"
-#include "tools/document_input.h"
-#include "tools/viewer_file.h"
+#include "tools/vtrbind_actions.h"
 
 namespace {
 
 constexpr int kSchemeCount = 19;
 
 constexpr const char* kHelpText =
-    R"(Usage: vtrbind [--viewer FILE] [--colors N] DOCUMENT OUTPUT
-       vtrbind --extract VIEWER
-       vtrbind --check DOCUMENT
+    R"(Usage: vtrbind [OPTIONS] DOCUMENT OUTPUT
+       vtrbind [OPTIONS] --view DOCUMENT [COLOURS]
+       vtrbind [OPTIONS] --check DOCUMENT
+       vtrbind --extract [--utf8 | --markup] PROGRAM
 Make a self-displaying document: write OUTPUT, a copy of the viewer program
 with DOCUMENT inside it. OUTPUT runs like vtrman and shows DOCUMENT.
 
@@ -24,25 +21,44 @@ with DOCUMENT inside it. OUTPUT runs like vtrman and shows DOCUMENT.
                      stands beside vtrbind)
   --colors N         store colour scheme N (0..18) as the document's colours;
                      without it the viewer's stored colours stay
-  --extract VIEWER   write the document inside VIEWER to standard output
+  --encoding E       how DOCUMENT's characters are read: auto (the default),
+                     utf-8 or cp437. auto reads valid UTF-8 that holds any
+                     character beyond ASCII as UTF-8, anything else as code
+                     page 437 bytes
+  --markup           DOCUMENT is markup (see vtrbind-markup(5)): {hi} and
+                     {lo}, {label NAME}, {choice D NAME}, {N} for byte N
+  --view DOCUMENT    show DOCUMENT at once in a viewer, with colour scheme
+                     COLOURS if given; no file is left behind
   --check DOCUMENT   report what a reader would run into, one line a finding:
                      errors are limits the viewer cannot hold, warnings are
                      lines wider than 80 columns, a title wider than 79, menu
                      markers leading nowhere or not in the main menu
+  --extract PROGRAM  write the document inside PROGRAM to standard output:
+                     its bytes, or with --utf8 as UTF-8 text, or with
+                     --markup as markup; either binds back to the same bytes
   --help             show this help and exit
   --version          show the version and exit
 
-DOCUMENT is a file, or - for standard input. CR LF pairs and lone LF bytes
-become CR; every other byte stays. A document holds at most 62,999 bytes and
-6,998 lines, and a first line starting with #, f or p (the header line with
-the title) must end with a line end. Line numbers in findings count from the
-first line after the header line, as the viewer counts them.
+DOCUMENT is a file, or - for standard input: plain text, markup, or any
+program that carries a document record (a bound document, also one made
+on an older system), whose document is taken as it is. CR LF pairs and lone
+LF bytes become CR. UTF-8 text is mapped to code page 437; a character it
+lacks, or whose byte would act as a control code (such as U+2663, byte 5),
+is an error naming its line and column. TAB, the style codes 3 4 5 6 16 17
+and the menu marker 15 pass as their bytes. A document holds at most 62,999
+bytes and 6,998 lines, and a first line starting with #, f or p (the header
+line with the title) must end with a line end. Line numbers in findings
+count from the first line after the header line, as the viewer counts them;
+for markup they are the source's lines.
 
 OUTPUT is written through a temporary file and a rename, with the viewer's
-file mode: a refused or failed run leaves it untouched.
+file mode: a refused, failed or interrupted run leaves it untouched. A
+symbolic link is written through to its target. OUTPUT must not be DOCUMENT,
+a FIFO, a device or a directory, nor the empty viewer being copied.
 
 Exit status: 0 done (for --check: no errors); 1 refused or failed, or --check
-found errors; 2 the command line was wrong.
+found errors; 2 the command line was wrong. --view ends with the viewer's
+status.
 )";
 
 bool TakesValue(const std::string& arg, const std::string& name, std::span<const std::string> args,
@@ -80,7 +96,7 @@ std::optional<int> ParseScheme(const std::string& text)
 bool SetAction(VtrbindOptions& o, VtrbindAction a, std::string& error)
 {
     if (o.action != VtrbindAction::Bind && o.action != a) {
-        error = "--extract, --check, --help and --version do not go together";
+        error = "--extract, --check, --view, --help and --version do not go together";
         return false;
     }
     o.action = a;
@@ -90,16 +106,38 @@ bool SetAction(VtrbindOptions& o, VtrbindAction a, std::string& error)
 bool CheckOperands(const VtrbindOptions& o, std::string& error)
 {
     const bool binding = o.action == VtrbindAction::Bind;
-    if (!binding && (o.colors || !o.viewer.empty())) {
-        error = "--viewer and --colors belong to binding a document";
+    const bool viewing = o.action == VtrbindAction::View;
+    const bool extracting = o.action == VtrbindAction::Extract;
+    if (!binding && !viewing && (o.colors || !o.viewer.empty())) {
+        error = "--viewer and --colors belong to binding or viewing a document";
+        return false;
+    }
+    if (o.utf8 && !extracting) {
+        error = "--utf8 belongs to --extract";
+        return false;
+    }
+    if (extracting && o.utf8 && o.markup) {
+        error = "--extract writes either --utf8 or --markup";
+        return false;
+    }
+    if (extracting && o.encoding != SourceEncoding::Auto) {
+        error = "--encoding belongs to reading a DOCUMENT";
         return false;
     }
     if (binding && o.operands.size() != 2) {
         error = "needs a DOCUMENT and an OUTPUT";
         return false;
     }
-    if (o.action == VtrbindAction::Extract && o.operands.size() != 1) {
-        error = "--extract needs one VIEWER file";
+    if (viewing && (o.operands.empty() || o.operands.size() > 2)) {
+        error = "--view needs a DOCUMENT and takes a colour scheme number after it";
+        return false;
+    }
+    if (viewing && o.operands.size() == 2 && !ParseScheme(o.operands[1])) {
+        error = "--view takes a colour scheme number 0..18, not '" + o.operands[1] + "'";
+        return false;
+    }
+    if (extracting && o.operands.size() != 1) {
+        error = "--extract needs one PROGRAM file";
         return false;
     }
     if (o.action == VtrbindAction::Check && o.operands.size() != 1) {
@@ -118,80 +156,14 @@ bool CheckOperands(const VtrbindOptions& o, std::string& error)
     return true;
 }
 
-// Name of the document in messages.
-std::string ShownName(const std::string& path) { return path == "-" ? "(stdin)" : path; }
-
-// The vtrman in the directory of the running vtrbind.
-bool DefaultViewerPath(std::string& path, std::string& error)
+// Writes text to out; a stream that cannot take it is a failure.
+int WriteOut(std::ostream& out, std::ostream& err, std::string_view text)
 {
-    char self[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) {
-        error = "cannot tell where vtrbind stands; name the viewer with --viewer FILE";
-        return false;
-    }
-    std::string dir(self, static_cast<std::size_t>(n));
-    dir.erase(dir.rfind('/') + 1);
-    path = dir + "vtrman";
-    return true;
-}
-
-int Refuse(std::ostream& err, const std::string& line)
-{
-    err << "vtrbind: " << line << '\n';
-    return kExitRefused;
-}
-
-int BindDocument(const VtrbindOptions& o, std::ostream& err)
-{
-    const std::string& doc_path = o.operands[0];
-    const std::string& output = o.operands[1];
-    std::string error;
-    auto doc = std::make_unique<DocumentBytes>();
-    if (!ReadDocument(doc_path, *doc, error))
-        return Refuse(err, error);
-    for (const Finding& f : CheckDocument(*doc))
-        if (f.severity == Severity::Error)
-            return Refuse(err, FormatFinding(ShownName(doc_path), f) + " (nothing written)");
-    std::string viewer_path = o.viewer;
-    if (viewer_path.empty() && !DefaultViewerPath(viewer_path, error))
-        return Refuse(err, error);
-    ViewerFile viewer;
-    if (!LoadViewerFile(viewer_path, viewer, error))
-        return Refuse(err, error + " (nothing written)");
-    PutDocument(viewer, *doc, o.colors);
-    if (!WriteFileAtomically(output, viewer.bytes, viewer.mode, error))
-        return Refuse(err, error);
-    return kExitOk;
-}
-
-int ExtractDocument(const VtrbindOptions& o, std::ostream& out, std::ostream& err)
-{
-    std::string error;
-    ViewerFile viewer;
-    std::vector<std::uint8_t> document;
-    if (!LoadViewerFile(o.operands[0], viewer, error) || !GetDocument(viewer, document, error))
-        return Refuse(err, error);
-    out.write(reinterpret_cast<const char*>(document.data()),
-              static_cast<std::streamsize>(document.size()));
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.flush();
     if (!out)
         return Refuse(err, "cannot write to standard output");
     return kExitOk;
-}
-
-int CheckDocumentFile(const VtrbindOptions& o, std::ostream& out, std::ostream& err)
-{
-    const std::string& path = o.operands[0];
-    std::string error;
-    auto doc = std::make_unique<DocumentBytes>();
-    if (!ReadDocument(path, *doc, error))
-        return Refuse(err, error);
-    const std::vector<Finding> findings = CheckDocument(*doc);
-    for (const Finding& f : findings)
-        out << FormatFinding(ShownName(path), f) << '\n';
-    out.flush();
-    return HasErrors(findings) ? kExitRefused : kExitOk;
 }
 
 }  // namespace
@@ -214,6 +186,12 @@ bool ParseVtrbindOptions(std::span<const std::string> args, VtrbindOptions& o, s
             SetAction(o, VtrbindAction::Extract, error);
         else if (arg == "--check")
             SetAction(o, VtrbindAction::Check, error);
+        else if (arg == "--view")
+            SetAction(o, VtrbindAction::View, error);
+        else if (arg == "--markup")
+            o.markup = true;
+        else if (arg == "--utf8")
+            o.utf8 = true;
         else if (TakesValue(arg, "--viewer", args, i, value, error)) {
             if (error.empty() && value.empty())
                 error = "--viewer needs a file name";
@@ -222,6 +200,11 @@ bool ParseVtrbindOptions(std::span<const std::string> args, VtrbindOptions& o, s
             o.colors = ParseScheme(value);
             if (error.empty() && !o.colors)
                 error = "--colors takes a colour scheme number 0..18, not '" + value + "'";
+        } else if (TakesValue(arg, "--encoding", args, i, value, error)) {
+            const auto e = ParseSourceEncoding(value);
+            if (error.empty() && !e)
+                error = "--encoding takes auto, utf-8 or cp437, not '" + value + "'";
+            o.encoding = e.value_or(SourceEncoding::Auto);
         } else
             error = "unknown option '" + arg + "'";
     }
@@ -238,15 +221,15 @@ int RunVtrbind(std::span<const std::string> args, std::ostream& out, std::ostrea
     }
     switch (o.action) {
     case VtrbindAction::Help:
-        out << kHelpText;
-        return kExitOk;
+        return WriteOut(out, err, kHelpText);
     case VtrbindAction::Version:
-        out << "vtrbind " VTR_VERSION "\n";
-        return kExitOk;
+        return WriteOut(out, err, "vtrbind " VTR_VERSION "\n");
     case VtrbindAction::Extract:
         return ExtractDocument(o, out, err);
     case VtrbindAction::Check:
         return CheckDocumentFile(o, out, err);
+    case VtrbindAction::View:
+        return ViewDocument(o, err);
     case VtrbindAction::Bind:
         break;
     }

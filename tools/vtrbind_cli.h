@@ -8,12 +8,17 @@
 #include <string>
 #include <vector>
 
-enum class VtrbindAction { Bind, Extract, Check, Help, Version };
+#include "tools/document_encoding.h"
+
+enum class VtrbindAction { Bind, Extract, Check, View, Help, Version };
 
 struct VtrbindOptions {
     VtrbindAction action = VtrbindAction::Bind;
     std::string viewer;  // empty: the vtrman that stands beside vtrbind
     std::optional<int> colors;
+    SourceEncoding encoding = SourceEncoding::Auto;
+    bool markup = false;  // DOCUMENT is markup; for --extract, write markup
+    bool utf8 = false;    // --extract writes UTF-8
     std::vector<std::string> operands;
 };
 

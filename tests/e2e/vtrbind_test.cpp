@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -141,6 +143,116 @@ TEST_F(VtrbindE2e, TheDefaultViewerAndStoredColourScheme)
     s.Send("\x1b");
     ASSERT_TRUE(s.WaitForExit()) << s.ScreenText();
     EXPECT_EQ(s.ExitStatus(), 0);
+}
+
+// A stand-in viewer: a shell script that runs the given commands and ends,
+// followed by an empty record for vtrbind to fill.
+std::string ScriptViewer(const std::string& commands)
+{
+    std::string record(63011, ' ');
+    record[0] = 1;
+    record[1] = 0;
+    record.replace(2, 6, "\x05ZZZZZ");
+    return "#!/bin/sh\n" + commands + "\nexit 0\n" + record;
+}
+
+// Runs argv with TMPDIR set and standard output to stdout_path; returns the
+// wait status.
+int RunWithTmpdir(const std::vector<std::string>& argv, const std::string& tmpdir,
+                  const std::string& stdout_path = "/dev/null")
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("TMPDIR", tmpdir.c_str(), 1);
+        const int fd = open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, STDOUT_FILENO);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+std::string Slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(VtrbindE2e, ViewShowsMarkupAtOnceAndLeavesNoFile)
+{
+    std::ofstream(dir / "guide.vtr", std::ios::binary)
+        << "fGuide \u2500 caf\u00e9\n{choice 1 end}. To the end\n\n{label end}\u2554\u2550\u2557 The end\n";
+    fs::create_directory(dir / "tmp");
+    PtyOptions options;
+    options.env = {"TMPDIR=" + Path("tmp")};
+    PtySession s({VTR_BUILD_DIR "/vtrbind", "--viewer", VTR_BUILD_DIR "/vtrman-empty", "--markup",
+                  "--view", Path("guide.vtr"), "4"},
+                 80, 25, options);
+    ASSERT_TRUE(s.WaitForText("The end")) << s.ScreenText();
+    ASSERT_TRUE(s.WaitForIdle(100));
+    EXPECT_EQ(s.RowText(1), "Guide \u2500 caf\u00e9");
+    EXPECT_EQ(s.RowText(2), "1. To the end");
+    EXPECT_EQ(s.RowText(4), "\u2554\u2550\u2557 The end");
+    EXPECT_TRUE(ShowsAttr(s, 1, 1, 0x1E));  // scheme 4 from the command line
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "tmp"), fs::directory_iterator()), 1);
+    s.Send("\x1b");
+    ASSERT_TRUE(s.WaitForExit()) << s.ScreenText();
+    EXPECT_EQ(s.ExitStatus(), 0);
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+}
+
+TEST_F(VtrbindE2e, ViewIgnoresCtrlCWhileTheViewerRunsAndRemovesItsFile)
+{
+    fs::create_directory(dir / "tmp");
+    std::ofstream(dir / "script", std::ios::binary)
+        << ScriptViewer("echo \"$0 $1\" > " + Path("shown") + "; kill -INT $PPID; kill -QUIT $PPID; exit 3");
+    const int status = RunWithTmpdir({VTR_BUILD_DIR "/vtrbind", "--viewer", Path("script"), "--view",
+                                      Path("example.txt"), "7"},
+                                     Path("tmp"));
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    const std::string shown = Slurp(Path("shown"));
+    EXPECT_EQ(shown.rfind(Path("tmp") + "/vtrbind-view-", 0), 0u) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 3), " 7\n");
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+}
+
+TEST_F(VtrbindE2e, ViewPassesTermAndHupToTheViewerThenEndsByThem)
+{
+    for (int sig : {SIGTERM, SIGHUP}) {
+        fs::create_directory(dir / "tmp");
+        std::ofstream(dir / "script", std::ios::binary)
+            << ScriptViewer("kill -" + std::to_string(sig) + " $PPID; exec sleep 60");
+        const int status = RunWithTmpdir(
+            {VTR_BUILD_DIR "/vtrbind", "--viewer", Path("script"), "--view", Path("example.txt")},
+            Path("tmp"));
+        ASSERT_TRUE(WIFSIGNALED(status)) << sig;
+        EXPECT_EQ(WTERMSIG(status), sig);
+        EXPECT_TRUE(fs::is_empty(dir / "tmp")) << sig;
+        fs::remove(dir / "tmp");
+    }
+}
+
+TEST_F(VtrbindE2e, OutputThatCannotBeWrittenIsAnError)
+{
+    std::ofstream(dir / "wide.txt", std::ios::binary) << "#T\n" << std::string(90, 'x') << "\n";
+    const std::vector<std::vector<std::string>> cases = {
+        {VTR_BUILD_DIR "/vtrbind", "--help"},
+        {VTR_BUILD_DIR "/vtrbind", "--version"},
+        {VTR_BUILD_DIR "/vtrbind", "--check", Path("wide.txt")},
+        {VTR_BUILD_DIR "/vtrbind", "--extract", VTR_BUILD_DIR "/vtrman"},
+    };
+    for (const auto& argv : cases) {
+        const int status = RunWithTmpdir(argv, Path("."), "/dev/full");
+        ASSERT_TRUE(WIFEXITED(status)) << argv[1];
+        EXPECT_EQ(WEXITSTATUS(status), 1) << argv[1];
+    }
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // the same way however the reads split them; `--check` reports exactly the
 // findings and the exit status of the converter's check; a document the check
 // finds no error in binds into a record that the viewer accepts at start-up
-// and that reads back byte for byte. A record of any contents reads back as
-// its length field says, or is refused.
+// and that reads back byte for byte, and written out as UTF-8 or as markup
+// it binds back to the same bytes. The file read as UTF-8 and as markup
+// gives a document or names its mistakes. A record of any contents reads
+// back as its length field says, or is refused.
 //
 // The input, front to back:
 //   scheme       byte % 20: the colour scheme stored at binding, 19 for none
@@ -26,8 +28,11 @@
 #include <vector>
 
 #include "tests/fuzz/fuzz_support.h"
+#include "tools/document_encoding.h"
 #include "tools/document_findings.h"
 #include "tools/document_input.h"
+#include "tools/document_source.h"
+#include "tools/markup_output.h"
 #include "tools/viewer_file.h"
 #include "tools/vtrbind_cli.h"
 #include "viewer/viewer.h"
@@ -49,16 +54,21 @@ void WriteFile(const std::string& path, std::span<const std::uint8_t> bytes)
     close(fd);
 }
 
-// vtrbind --check on the file: one line a finding, each naming the file, and
-// status 1 exactly when there is an error.
-void CheckCommand(const std::string& path, const std::vector<Finding>& findings)
+// vtrbind --check on the file read as code page 437: one line a finding,
+// each naming the file, after a warning when it reads as UTF-8, and status
+// 1 exactly when there is an error.
+void CheckCommand(const std::string& path, std::span<const std::uint8_t> file,
+                  const std::vector<Finding>& findings)
 {
     std::ostringstream out, err;
-    const std::vector<std::string> args = {"--check", path};
+    const std::vector<std::string> args = {"--check", "--encoding", "cp437", path};
     const int status = RunVtrbind(args, out, err);
     if (status != (HasErrors(findings) ? kExitRefused : kExitOk) || !err.str().empty())
         std::abort();
     std::istringstream lines(out.str());
+    std::string warning;
+    if (LooksLikeUtf8(file) && (!std::getline(lines, warning) || warning.find(": warning: the document reads as UTF-8") == std::string::npos))
+        std::abort();
     std::size_t count = 0;
     for (std::string line; std::getline(lines, line); ++count)
         if (count >= findings.size() || line != FormatFinding(path, findings[count]))
@@ -121,6 +131,49 @@ void ReadAnyRecord(std::span<const std::uint8_t> record_bytes)
         std::abort();
 }
 
+std::span<const std::uint8_t> Bytes(const std::string& s)
+{
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+// The document written out as UTF-8 and as markup binds back to itself.
+void RoundTrips(std::span<const std::uint8_t> document)
+{
+    const std::string utf8 = DocumentAsUtf8(document);
+    auto back = std::make_unique<DocumentBytes>();
+    std::vector<SourceError> errors;
+    if (ResolveEncoding(SourceEncoding::Auto, Bytes(utf8)) == SourceEncoding::Utf8)
+        DecodeUtf8Document(Bytes(utf8), *back, errors);
+    else
+        AppendConverted(*back, Bytes(utf8));
+    const auto kept = KeptBytes(*back);
+    if (!errors.empty() || !std::equal(kept.begin(), kept.end(), document.begin(), document.end()))
+        std::abort();
+    ExpandedMarkup expanded;
+    ExpandMarkup(Bytes(DocumentAsMarkup(document)), SourceEncoding::Auto, expanded, errors);
+    const auto expanded_bytes = Bytes(expanded.document);
+    if (!errors.empty() || !std::equal(expanded_bytes.begin(), expanded_bytes.end(),
+                                       document.begin(), document.end()))
+        std::abort();
+}
+
+// Reading the file as UTF-8 and as markup: each character and mistake is
+// either in the document or named, at a line and column inside the file.
+void ReadAsUtf8AndMarkup(std::span<const std::uint8_t> file)
+{
+    const std::size_t lines = 1 + static_cast<std::size_t>(std::count(file.begin(), file.end(), '\n'));
+    auto d = std::make_unique<DocumentBytes>();
+    std::vector<SourceError> errors;
+    DecodeUtf8Document(file, *d, errors);
+    if (d->size > file.size())
+        std::abort();
+    ExpandedMarkup expanded;
+    ExpandMarkup(file, SourceEncoding::Auto, expanded, errors);
+    for (const SourceError& e : errors)
+        if (e.line < 1 || e.line > lines || e.column < 1 || e.text.empty())
+            std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -148,9 +201,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
 
     const std::vector<Finding> findings = CheckDocument(*read);
-    CheckCommand(path, findings);
-    if (!HasErrors(findings))
+    if (FindSoundRecord(file).sound == 0)
+        CheckCommand(path, file, findings);
+    if (!HasErrors(findings)) {
         BindAndReadBack(*read, scheme);
+        RoundTrips(KeptBytes(*read));
+    }
+    ReadAsUtf8AndMarkup(file);
     ReadAnyRecord(file);
     return 0;
 }

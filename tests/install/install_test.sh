@@ -20,7 +20,7 @@ cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 || {
 missing=0
 for file in bin/vtrman bin/vtrprint bin/vtrbind \
             share/man/man1/vtrman.1 share/man/man1/vtrprint.1 share/man/man1/vtrbind.1 \
-            share/man/man5/vantor.prn.5; do
+            share/man/man5/vantor.prn.5 share/man/man5/vtrbind-markup.5; do
     if [ ! -f "$prefix/$file" ]; then
         echo "not installed: $file"
         missing=1

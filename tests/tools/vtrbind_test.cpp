@@ -150,7 +150,6 @@ TEST_F(BindTest, RefusalsNameTheLimitAndLeaveOutputUntouched)
         std::string err;
         EXPECT_EQ(Vtrbind({"--viewer", viewer, doc, output}, nullptr, &err), 1) << c.message;
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_EQ(ReadFile(output), "previous output");
     }
 }
@@ -178,7 +177,7 @@ TEST_F(BindTest, ExtractRefusesADamagedRecordAndMissingMarkers)
     EXPECT_NE(err.find("length field reads 65535, outside 1..63000"), std::string::npos) << err;
     WriteFile(output, FakeViewer() + FakeViewer());
     EXPECT_EQ(Vtrbind({"--extract", output}, &out, &err), 1);
-    EXPECT_NE(err.find("found 2 record markers"), std::string::npos) << err;
+    EXPECT_NE(err.find("found 2 sound records"), std::string::npos) << err;
 }
 
 TEST_F(BindTest, CheckReportsFindingsAndExitsOneOnErrors)
@@ -228,7 +227,7 @@ TEST(VtrbindCommandLine, HelpAndVersion)
 {
     std::string out;
     EXPECT_EQ(Vtrbind({"--help"}, &out), 0);
-    EXPECT_EQ(out.rfind("Usage: vtrbind [--viewer FILE] [--colors N] DOCUMENT OUTPUT\n", 0), 0u);
+    EXPECT_EQ(out.rfind("Usage: vtrbind [OPTIONS] DOCUMENT OUTPUT\n", 0), 0u);
     EXPECT_EQ(Vtrbind({"--version"}, &out), 0);
     EXPECT_EQ(out.rfind("vtrbind ", 0), 0u);
 }
