@@ -8,8 +8,6 @@
 
 #include <array>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <string>
 
 #include "screen/bios.h"
@@ -39,26 +37,12 @@ constexpr StatusLine kStatusLines[] = {
 constexpr unsigned kParallelPrinterMajor = 6;  // /dev/lp*; USB printers have their own
 
 constexpr std::uint8_t kReady = kPrinterNotBusy | kPrinterSelected;
-constexpr std::string_view kBlanks = " \t\n";
+constexpr std::uint8_t kNotReady = kPrinterIoError | kPrinterTimeout;
 constexpr std::uint16_t kEscKey = 27;
 // A stalled printer is waited for this long at a time; a key or the printer
 // taking bytes again ends the wait sooner.
 constexpr int kStallWaitMs = 200;
 constexpr int kRetryMs = 20;
-
-// The directories the shell searches for a command.
-const char* SearchPath()
-{
-    const char* path = std::getenv("PATH");
-    return path != nullptr ? path : "/usr/bin:/bin";
-}
-
-bool IsExecutableFile(const std::string& path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-constexpr std::uint8_t kNotReady = kPrinterIoError | kPrinterTimeout;
 
 // True when a file of this name could be created: its directory exists and
 // may be written.
@@ -112,7 +96,7 @@ std::uint8_t BiosPrinterStatus(std::uint8_t lp_status, bool has_handshake_lines)
 
 std::uint8_t PrinterStatus(Pc& pc)
 {
-    const char* path_list = SearchPath();
+    const char* path_list = CommandSearchPath();
     const PrinterChoice choice = ChoosePrinter(pc.dos.printer_path, kDefaultPrinterDevice, path_list);
     switch (choice.kind) {
     case PrinterChoice::Kind::kNone:
@@ -153,7 +137,7 @@ int OpenWithoutWaiting(const char* name, int flags)
 int OpenPrinter(Pc& pc, bool& is_job)
 {
     is_job = false;
-    const PrinterChoice choice = ChoosePrinter(pc.dos.printer_path, kDefaultPrinterDevice, SearchPath());
+    const PrinterChoice choice = ChoosePrinter(pc.dos.printer_path, kDefaultPrinterDevice, CommandSearchPath());
     if (choice.kind == PrinterChoice::Kind::kNone) {
         errno = ENOENT;
         return -1;
@@ -166,64 +150,6 @@ int OpenPrinter(Pc& pc, bool& is_job)
     const int create = UnderDevices(choice.target) ? 0 : O_CREAT;
     return open(choice.target.c_str(), O_WRONLY | O_NONBLOCK | O_APPEND | O_NOCTTY | O_CLOEXEC | create,
                 0666);
-}
-
-PrinterChoice ChoosePrinter(std::string_view configured, const char* default_device, const char* path_list)
-{
-    PrinterChoice choice;
-    if (!configured.empty()) {
-        const bool command = configured.front() == '|';
-        choice.kind = command ? PrinterChoice::Kind::kCommand : PrinterChoice::Kind::kDevice;
-        choice.target = command ? configured.substr(1) : configured;
-        return choice;
-    }
-    struct stat st {};
-    if (stat(default_device, &st) == 0) {
-        choice.kind = PrinterChoice::Kind::kDevice;
-        choice.target = default_device;
-        return choice;
-    }
-    for (const char* spooler : {"lp", "lpr"}) {
-        if (CommandProgramFound(spooler, path_list)) {
-            choice.kind = PrinterChoice::Kind::kCommand;
-            choice.target = spooler;
-            return choice;
-        }
-    }
-    return choice;
-}
-
-bool CommandProgramFound(std::string_view command, const char* path_list)
-{
-    const std::size_t start = command.find_first_not_of(kBlanks);
-    if (start == std::string_view::npos)
-        return false;
-    const std::string_view word = command.substr(start, command.find_first_of(kBlanks, start) - start);
-    if (word.find('/') != std::string_view::npos)
-        return IsExecutableFile(std::string(word));
-    std::string_view dirs = path_list != nullptr ? path_list : "";
-    for (;;) {
-        const std::size_t colon = dirs.find(':');
-        const std::string_view dir = dirs.substr(0, colon);
-        // An empty entry is the current directory, as the shell takes it.
-        const std::string candidate = (dir.empty() ? std::string(".") : std::string(dir)) + "/" + std::string(word);
-        if (IsExecutableFile(candidate))
-            return true;
-        if (colon == std::string_view::npos)
-            return false;
-        dirs.remove_prefix(colon + 1);
-    }
-}
-
-bool UnderDevices(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    std::array<char, PATH_MAX> real{};
-    if (realpath(dir.c_str(), real.data()) == nullptr)
-        return false;
-    const std::string_view r(real.data());
-    return r == "/dev" || r.rfind("/dev/", 0) == 0;
 }
 
 bool EscWaiting(const Pc& pc)

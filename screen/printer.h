@@ -25,6 +25,8 @@ struct PrinterChoice {
 // path_list.
 PrinterChoice ChoosePrinter(std::string_view configured, const char* default_device,
                             const char* path_list);
+// The directories the shell searches for a command: PATH, or its default.
+const char* CommandSearchPath();
 // Whether the first word of command is an executable path or a program
 // found in the colon-separated path_list.
 bool CommandProgramFound(std::string_view command, const char* path_list);
