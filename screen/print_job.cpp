@@ -26,6 +26,7 @@ constexpr std::uint8_t kEscKey = 27;
 // wait; after that its exit is looked for this often.
 constexpr int kErrorWaitMs = 500;
 constexpr int kExitLookMs = 20;
+constexpr int kReadsPerLook = 64;
 
 // Signals the command gets with their default action whatever this program
 // does with them: SIGPIPE is ignored here, and an ignored signal would stay
@@ -98,19 +99,19 @@ void TakeErrorBytes(ErrorCapture& c, const char* bytes, std::size_t n)
 }
 
 // Reads what the command wrote to its standard error; false at its end.
+// A command that never stops writing there is read a piece at a time, so
+// that the keyboard is still looked at.
 bool ReadErrors(int fd, ErrorCapture& c)
 {
     std::array<char, 512> buf{};
-    for (;;) {
+    for (int reads = 0; reads < kReadsPerLook; ++reads) {
         const ssize_t n = read(fd, buf.data(), buf.size());
-        if (n > 0) {
+        if (n > 0)
             TakeErrorBytes(c, buf.data(), static_cast<std::size_t>(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        else if (n == 0 || (errno != EINTR))
+            return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     }
+    return true;
 }
 
 PrintJobOutcome Failed(const ErrorCapture& c)

@@ -220,7 +220,7 @@ TEST(PrinterStall, EscGivesUpTheWriteAndStaysForTheOutputLoop)
     ASSERT_GE(host.reader, 0);
     fcntl(host.reader, F_SETPIPE_SZ, 16384);
     pc.dos.printer_path = fifo.string();
-    // A key other than Esc changes nothing; Esc after five looks ends the wait.
+    // A key other than Esc changes nothing; the Esc a few looks later ends the wait.
     host.Keys({'x'}, 2).Keys({0x011B}, 2);
     TextFile f;
     BindFile(f, "LPT1");

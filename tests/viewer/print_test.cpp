@@ -634,26 +634,31 @@ TEST_F(PrintTest, ACommandWhoseProgramIsMissingIsNotReady)
 
 TEST_F(PrintTest, EscWhileTheCommandRunsKillsIt)
 {
-    Start(LinesDocument('p', 3));
     const fs::path pid_file = dir / "lp.pid";
-    fx->pc().dos.printer_path =
-        "|" + StandIn(dir, "lp", "echo $$ > " + pid_file.string() + "; exec /bin/sleep 30").string();
-    bool pressed = false;
-    host.at_fd_wait = [&](HeadlessHost& h) {
-        if (!pressed && fs::exists(pid_file) && fs::file_size(pid_file) > 0) {
-            h.Keys({'x'}, 0).Keys({kEscWord}, 0);
-            pressed = true;
-        }
-    };
-    host.bells = 0;
-    ASSERT_TRUE(Print({"W", "\r", "N", "N"}));
-    host.at_fd_wait = nullptr;
-    ASSERT_TRUE(pressed);
-    EXPECT_TRUE(EndsSoon(std::stoi(ReadAll(pid_file)))) << "the command was left running";
-    EXPECT_EQ(host.bells, 0);
-    EXPECT_TRUE(host.messages.empty());
-    EXPECT_EQ(fx->pc().keys.count, 0) << "the Esc must not reach the key loop, which would quit";
-    EXPECT_EQ(RowAttrs(fx->pc(), 25).substr(0, 2), "70") << "status bar back";
+    // A command that waits for good, and one that never stops writing to its
+    // standard error.
+    for (const char* rest : {"exec /bin/sleep 30", "while :; do echo 'lp: still busy' >&2; done"}) {
+        Start(LinesDocument('p', 3));
+        fs::remove(pid_file);
+        fx->pc().dos.printer_path =
+            "|" + StandIn(dir, "lp", "echo $$ > " + pid_file.string() + "\n" + rest).string();
+        bool pressed = false;
+        host.at_fd_wait = [&](HeadlessHost& h) {
+            if (!pressed && fs::exists(pid_file) && fs::file_size(pid_file) > 0) {
+                h.Keys({'x'}, 0).Keys({kEscWord}, 0);
+                pressed = true;
+            }
+        };
+        host.bells = 0;
+        ASSERT_TRUE(Print({"W", "\r", "N", "N"})) << rest;
+        host.at_fd_wait = nullptr;
+        ASSERT_TRUE(pressed) << rest;
+        EXPECT_TRUE(EndsSoon(std::stoi(ReadAll(pid_file)))) << rest << ": the command was left running";
+        EXPECT_EQ(host.bells, 0) << rest;
+        EXPECT_TRUE(host.messages.empty()) << rest;
+        EXPECT_EQ(fx->pc().keys.count, 0) << "the Esc must not reach the key loop, which would quit";
+        EXPECT_EQ(RowAttrs(fx->pc(), 25).substr(0, 2), "70") << rest << ": status bar back";
+    }
 }
 
 }  // namespace
