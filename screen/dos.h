@@ -14,6 +14,9 @@ struct TextFile {
     FixedString<255> name;
     int fd = -1;
     bool is_device = false;  // output goes out by the end of each write call
+    bool is_job = false;     // the printer is a command: this is its job's spool
+    bool lost = false;       // bytes were lost to a failed write
+    bool cancelled = false;  // a write to a stalled printer was given up for Esc
     std::array<std::uint8_t, 128> buffer{};
     int used = 0;
 };
@@ -24,6 +27,7 @@ void OpenWrite(Pc& pc, TextFile& f);  // creates or empties the file
 void CloseFile(Pc& pc, TextFile& f);  // writes out the buffer
 // Writes out the buffer and has the system put the file on the disk.
 void CommitFile(Pc& pc, TextFile& f);
+void FlushFile(Pc& pc, TextFile& f);  // writes out the buffer now
 void DeleteFile(Pc& pc, TextFile& f); // removes the closed file by its bound name
 void WriteText(Pc& pc, TextFile& f, std::string_view text);
 void WriteChar(Pc& pc, TextFile& f, char c);

@@ -1,5 +1,8 @@
 #include "screen/headless.h"
 
+#include <poll.h>
+
+#include <chrono>
 #include <cstdio>
 
 #include "screen/cp437.h"
@@ -61,6 +64,24 @@ void HeadlessHost::PumpKeys(Pc& pc, int timeout_ms)
         throw KeysExhausted{};
     Deliver(pc, script.front());
     script.pop_front();
+}
+
+bool HeadlessHost::WaitForFdOrKey(Pc& pc, int fd, short events, int timeout_ms)
+{
+    ++fd_waits;
+    const bool key_due = !script.empty() && script.front().polls_before >= 0;
+    pollfd p{fd, events, 0};
+    const auto start = std::chrono::steady_clock::now();
+    const int n = poll(&p, fd >= 0 ? 1 : 0, key_due ? 0 : timeout_ms);
+    if (!key_due) {
+        idle_ms += static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - start)
+                                        .count());
+        if (idle_ms > kIdleLimitMs)
+            throw KeysExhausted{};
+    }
+    PumpKeys(pc, 0);
+    return fd >= 0 && n > 0 && p.revents != 0;
 }
 
 void HeadlessHost::Bell(Pc&)

@@ -39,6 +39,11 @@ public:
     void Activate(Pc& pc) override;
     void Present(Pc& pc) override;
     void PumpKeys(Pc& pc, int timeout_ms) override;
+    // A real wait on fd (a FIFO or a child process is real), counted as one
+    // non-blocking look at the keyboard. While a burst is due after a number
+    // of looks it does not wait at all. Waiting for longer than
+    // kIdleLimitMs in all with no key to come throws KeysExhausted.
+    bool WaitForFdOrKey(Pc& pc, int fd, short events, int timeout_ms) override;
     void Bell(Pc& pc) override;
     void Sleep(Pc& pc, int ms) override;
     void WritePlain(Pc& pc, std::string_view bytes) override;
@@ -49,6 +54,9 @@ public:
     int presents = 0;
     int slept_ms = 0;
     int activations = 0;
+    int fd_waits = 0;
+    int idle_ms = 0;  // real time spent in WaitForFdOrKey with no key due
+    static constexpr int kIdleLimitMs = 20000;
     bool released = false;
     std::string plain_output;
 };

@@ -62,6 +62,12 @@ public:
     // (PushKey). timeout_ms < 0 waits until at least one key arrives;
     // 0 only takes what is there already.
     virtual void PumpKeys(Pc& pc, int timeout_ms) = 0;
+    // Waits until fd is ready for events (poll's POLLIN or POLLOUT, or hung
+    // up), a key arrives (pushed as PumpKeys does) or timeout_ms (>= 0)
+    // passes. A negative fd waits on the keyboard alone. True when fd is
+    // ready, so that output to a printer or a program can wait without
+    // leaving the keyboard unread.
+    virtual bool WaitForFdOrKey(Pc& pc, int fd, short events, int timeout_ms) = 0;
     virtual void Bell(Pc& pc) = 0;
     virtual void Sleep(Pc& pc, int ms) = 0;
     // Console text written before the display was taken over: plain bytes
@@ -104,7 +110,12 @@ struct KeyboardState {
 struct DosState {
     std::uint16_t io_error = 0;  // LastIoError
     std::vector<std::string> args;
-    std::string printer_path = "/dev/lp0";  // what stands for LPT1
+    // What stands for LPT1: a device or file, or "|command" for a print
+    // command. Empty: none was named, and the default order is tried at
+    // each print (see ChoosePrinter).
+    std::string printer_path;
+    // The command that takes the job of the print run now open.
+    std::string job_command;
 };
 
 struct Pc {

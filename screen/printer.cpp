@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <linux/lp.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "screen/bios.h"
+#include "screen/print_job.h"
 #include "screen/printer.h"
 
 namespace {
@@ -36,6 +38,11 @@ constexpr unsigned kParallelPrinterMajor = 6;  // /dev/lp*; USB printers have th
 
 constexpr std::uint8_t kReady = kPrinterNotBusy | kPrinterSelected;
 constexpr std::uint8_t kNotReady = kPrinterIoError | kPrinterTimeout;
+constexpr std::uint16_t kEscKey = 27;
+// A stalled printer is waited for this long at a time; a key or the printer
+// taking bytes again ends the wait sooner.
+constexpr int kStallWaitMs = 200;
+constexpr int kRetryMs = 20;
 
 // True when a file of this name could be created: its directory exists and
 // may be written.
@@ -89,14 +96,22 @@ std::uint8_t BiosPrinterStatus(std::uint8_t lp_status, bool has_handshake_lines)
 
 std::uint8_t PrinterStatus(Pc& pc)
 {
-    const std::string& path = pc.dos.printer_path;
-    if (path.empty())
+    const char* path_list = CommandSearchPath();
+    const PrinterChoice choice = ChoosePrinter(pc.dos.printer_path, kDefaultPrinterDevice, path_list);
+    switch (choice.kind) {
+    case PrinterChoice::Kind::kNone:
         return kNotReady;
+    case PrinterChoice::Kind::kCommand:
+        return CommandProgramFound(choice.target, path_list) ? kReady : kNotReady;
+    case PrinterChoice::Kind::kDevice:
+        break;
+    }
+    const std::string& path = choice.target;
     // Non-blocking, so that a FIFO without a reader fails at once (ENXIO)
     // and a device never holds the status call up.
     const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return errno == ENOENT && CanCreate(path) ? kReady : kNotReady;
+        return errno == ENOENT && !UnderDevices(path) && CanCreate(path) ? kReady : kNotReady;
     const std::uint8_t status = StatusOfOpenTarget(fd);
     close(fd);
     return status;
@@ -117,8 +132,50 @@ int OpenWithoutWaiting(const char* name, int flags)
     return fd;
 }
 
-// A regular file is appended to, as a printer keeps what it printed before.
-int OpenPrinter(Pc& pc)
+// A regular file is appended to, as a printer keeps what it printed before;
+// a name under /dev is a device that is there or not at all.
+int OpenPrinter(Pc& pc, bool& is_job)
 {
-    return OpenWithoutWaiting(pc.dos.printer_path.c_str(), O_APPEND | O_CREAT | O_NOCTTY);
+    is_job = false;
+    const PrinterChoice choice = ChoosePrinter(pc.dos.printer_path, kDefaultPrinterDevice, CommandSearchPath());
+    if (choice.kind == PrinterChoice::Kind::kNone) {
+        errno = ENOENT;
+        return -1;
+    }
+    if (choice.kind == PrinterChoice::Kind::kCommand) {
+        is_job = true;
+        pc.dos.job_command = choice.target;
+        return OpenJobSpool();
+    }
+    const int create = UnderDevices(choice.target) ? 0 : O_CREAT;
+    return open(choice.target.c_str(), O_WRONLY | O_NONBLOCK | O_APPEND | O_NOCTTY | O_CLOEXEC | create,
+                0666);
+}
+
+bool EscWaiting(const Pc& pc)
+{
+    const KeyboardState& k = pc.keys;
+    for (int i = 0; i < k.count; ++i)
+        if ((k.words[static_cast<std::size_t>((k.head + i) % KeyboardState::kSize)] & 0xFF) == kEscKey)
+            return true;
+    return false;
+}
+
+bool WaitForPrinter(Pc& pc, int fd, PrinterWait& wait)
+{
+    if (wait.said_ready)
+        wait.poll_lies = true;
+    if (EscWaiting(pc))
+        return false;
+    if (pc.active && pc.dirty)
+        Present(pc);
+    if (wait.poll_lies) {
+        // A driver that cannot be polled calls itself ready while it is busy:
+        // look again a little later, with an eye on the keyboard.
+        pc.host->WaitForFdOrKey(pc, -1, 0, kRetryMs);
+        wait.said_ready = false;
+    } else {
+        wait.said_ready = pc.host->WaitForFdOrKey(pc, fd, POLLOUT, kStallWaitMs);
+    }
+    return !EscWaiting(pc);
 }

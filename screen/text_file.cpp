@@ -40,17 +40,29 @@ static std::array<char, 256> CName(const TextFile& f)
     return s;
 }
 
+// A printer that stops taking bytes is waited for with an eye on the
+// keyboard, so that Esc gives the write up and Ctrl-C ends the program.
 static void Flush(Pc& pc, TextFile& f)
 {
     int done = 0;
+    PrinterWait wait;
     while (done < f.used) {
         ssize_t n = write(f.fd, f.buffer.data() + done, static_cast<std::size_t>(f.used - done));
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (WaitForPrinter(pc, f.fd, wait))
+                continue;
+            f.cancelled = true;
+            n = -1;
+            errno = ECANCELED;
+        }
         if (n <= 0) {
             Fail(pc, n < 0 ? errno : ENOSPC);
+            f.lost = true;
             break;
         }
+        wait.said_ready = false;
         done += static_cast<int>(n);
     }
     f.used = 0;
@@ -90,10 +102,11 @@ void OpenWrite(Pc& pc, TextFile& f)
     std::signal(SIGPIPE, SIG_IGN);
     if (f.fd >= 0)
         CloseFile(pc, f);
+    f.is_job = f.lost = f.cancelled = false;
     int fd;
     bool device = IsPrinterName(f.name.View());
     if (device) {
-        fd = OpenPrinter(pc);
+        fd = OpenPrinter(pc, f.is_job);
     } else {
         auto name = CName(f);
         fd = OpenWithoutWaiting(name.data(), O_CREAT | O_TRUNC);
@@ -103,7 +116,7 @@ void OpenWrite(Pc& pc, TextFile& f)
         return;
     }
     f.fd = fd;
-    f.is_device = device;
+    f.is_device = device && !f.is_job;
     f.used = 0;
 }
 
@@ -130,6 +143,12 @@ void CommitFile(Pc& pc, TextFile& f)
     f.used = 0;
     if (pc.dos.io_error == 0 && fsync(f.fd) != 0)
         Fail(pc, errno);
+}
+
+void FlushFile(Pc& pc, TextFile& f)
+{
+    if (f.fd >= 0 && f.used > 0 && pc.dos.io_error == 0)
+        Flush(pc, f);
 }
 
 void DeleteFile(Pc& pc, TextFile& f)

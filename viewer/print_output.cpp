@@ -4,6 +4,7 @@
 #include "screen/bios.h"
 #include "screen/console.h"
 #include "screen/keyboard.h"
+#include "screen/print_job.h"
 #include "screen/toolkit.h"
 #include "viewer/print_run.h"
 
@@ -83,21 +84,27 @@ bool BreakPage(Viewer& v, PrintRun& run)
 }
 
 // Ends a run that reached the end of its range: the fill of a printer's
-// last page, then the close. A file whose last buffer could not be written
-// is reported as such, not passed over as printed.
+// last page, then the close, which hands a print command its job. A file
+// whose last buffer could not be written is reported as such, not passed
+// over as printed, and so is a job that its command refused.
 void FinishOutput(Viewer& v, PrintRun& run)
 {
     Pc& pc = *v.pc;
-    if (!run.PrintToFile) {
-        while (run.LinesOnPage < kEndFillLines) {
-            WriteLineEnd(pc, run.PrintOut);
-            ++run.LinesOnPage;
-        }
+    if (run.PrintToFile) {
+        CloseFile(pc, run.PrintOut);
+        if (LastIoError(pc) != 0)
+            BellAndMessage(v, kOutOfDiskSpace);
+        return;
     }
-    CloseFile(pc, run.PrintOut);
-    const bool failed = LastIoError(pc) != 0;
-    if (run.PrintToFile && failed)
-        BellAndMessage(v, kOutOfDiskSpace);
+    while (run.LinesOnPage < kEndFillLines) {
+        WriteLineEnd(pc, run.PrintOut);
+        ++run.LinesOnPage;
+    }
+    const PrintJobOutcome job = SubmitPrintJob(pc, run.PrintOut);
+    if (job.result == PrintJobOutcome::Result::kFailed)
+        BellAndMessage(v, job.message.View());
+    else if (job.result == PrintJobOutcome::Result::kCancelled)
+        DrawStatusBar(v);
 }
 
 }  // namespace

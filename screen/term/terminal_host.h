@@ -23,6 +23,7 @@ public:
     void Activate(Pc& pc) override;
     void Present(Pc& pc) override;
     void PumpKeys(Pc& pc, int timeout_ms) override;
+    bool WaitForFdOrKey(Pc& pc, int fd, short events, int timeout_ms) override;
     void Bell(Pc& pc) override;
     void Sleep(Pc& pc, int ms) override;
     void WritePlain(Pc& pc, std::string_view bytes) override;

@@ -44,8 +44,10 @@ const DisplayProfile& ProfileOf(std::uint8_t options)
 
 const char* PrinterTargetOf(std::uint8_t options)
 {
-    // Relative names land in the scratch directory the run works in.
-    const char* targets[] = {"/dev/null", "", "printer.out", "no-such-directory/lp"};
+    // Relative names land in the scratch directory the run works in. "|" is
+    // a print command with no program, never ready, so that no run starts a
+    // spooler of the machine it runs on.
+    const char* targets[] = {"/dev/null", "|", "printer.out", "no-such-directory/lp"};
     return targets[(options >> 2) & 3];
 }
 

@@ -94,7 +94,7 @@ TEST(PrinterStatus, TargetsThatOpenForWritingAreReady)
              Case{"a file in a missing directory", dir.path / "missing" / "lp", false},
              Case{"a directory", dir.path / "sub", false},
              Case{"a FIFO without a reader", dir.path / "fifo", false},
-             Case{"no name", fs::path(), false},
+             Case{"a command without a program", fs::path("|"), false},
          }) {
         m.pc.dos.printer_path = c.target.string();
         EXPECT_EQ(Ready(Int17Status(m.pc)), c.ready) << c.what;
@@ -135,29 +135,112 @@ TEST(OpenPrinter, AppendsToAFileAsAPrinterKeepsWhatItPrinted)
     EXPECT_EQ(ReadAll(out), "first run\r\nsecond run\r\n");
 }
 
-TEST(OpenPrinter, AFifoIsWrittenWithBlockingWrites)
+TEST(OpenPrinter, AFifoWithoutAReaderFailsAtOnce)
 {
     TempDir dir;
     HeadlessPc m;
     const fs::path fifo = dir.path / "fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     m.pc.dos.printer_path = fifo.string();
-
+    bool is_job = true;
     errno = 0;
-    EXPECT_EQ(OpenPrinter(m.pc), -1) << "no reader: the open must fail, not hang";
+    EXPECT_EQ(OpenPrinter(m.pc, is_job), -1) << "no reader: the open must fail, not hang";
     EXPECT_EQ(errno, ENXIO);
+    EXPECT_FALSE(is_job);
+}
 
-    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    const int fd = OpenPrinter(m.pc);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
-    ASSERT_EQ(write(fd, "\x1b" "C" "\x42", 3), 3);
-    char got[4] = {};
-    EXPECT_EQ(read(reader, got, sizeof got), 3);
-    EXPECT_EQ(std::string(got, 3), "\x1b" "C" "\x42");
-    close(fd);
-    close(reader);
+// The headless host, with a FIFO reader that takes what the pipe holds at
+// every wait until it has had `read_waits` turns; after that it stops
+// reading, as a printer out of paper does.
+struct FifoReaderHost : HeadlessHost {
+    int reader = -1;
+    int read_waits = 0;
+    std::string got;
+    bool WaitForFdOrKey(Pc& pc, int fd, short events, int timeout_ms) override
+    {
+        if (read_waits > 0) {
+            --read_waits;
+            char buf[65536];
+            for (ssize_t n; (n = read(reader, buf, sizeof buf)) > 0;)
+                got.append(buf, static_cast<std::size_t>(n));
+        }
+        return HeadlessHost::WaitForFdOrKey(pc, fd, events, timeout_ms);
+    }
+};
+
+// A 16 KiB pipe; the text is several times that.
+std::string LongText()
+{
+    std::string text;
+    for (int i = 0; text.size() < 100000; ++i)
+        text += "line " + std::to_string(i) + "\r\n";
+    return text;
+}
+
+TEST(PrinterStall, APrinterThatTakesBytesAgainGetsThemAllInOrder)
+{
+    TempDir dir;
+    FifoReaderHost host;
+    Pc pc;
+    ResetPc(pc, host, kProfileVga, 25);
+    const fs::path fifo = dir.path / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    host.reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(host.reader, 0);
+    fcntl(host.reader, F_SETPIPE_SZ, 16384);
+    host.read_waits = 1000;
+    pc.dos.printer_path = fifo.string();
+    const std::string text = LongText();
+    TextFile f;
+    BindFile(f, "LPT1");
+    OpenWrite(pc, f);
+    ASSERT_EQ(LastIoError(pc), 0);
+    for (std::size_t at = 0; at < text.size(); at += 100)
+        WriteText(pc, f, text.substr(at, 100));
+    EXPECT_EQ(LastIoError(pc), 0);
+    CloseFile(pc, f);
+    char buf[65536];
+    for (ssize_t n; (n = read(host.reader, buf, sizeof buf)) > 0;)
+        host.got.append(buf, static_cast<std::size_t>(n));
+    EXPECT_EQ(host.got, text);
+    EXPECT_GT(host.fd_waits, 0) << "the pipe never filled: the test shows nothing";
+    EXPECT_FALSE(f.cancelled);
+    close(host.reader);
+}
+
+TEST(PrinterStall, EscGivesUpTheWriteAndStaysForTheOutputLoop)
+{
+    TempDir dir;
+    FifoReaderHost host;
+    Pc pc;
+    ResetPc(pc, host, kProfileVga, 25);
+    const fs::path fifo = dir.path / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    host.reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(host.reader, 0);
+    fcntl(host.reader, F_SETPIPE_SZ, 16384);
+    pc.dos.printer_path = fifo.string();
+    // A key other than Esc changes nothing; the Esc a few looks later ends the wait.
+    host.Keys({'x'}, 2).Keys({0x011B}, 2);
+    TextFile f;
+    BindFile(f, "LPT1");
+    OpenWrite(pc, f);
+    const std::string text = LongText();
+    for (std::size_t at = 0; at < text.size(); at += 100)
+        WriteText(pc, f, text.substr(at, 100));
+    EXPECT_EQ(LastIoError(pc), ECANCELED);
+    EXPECT_TRUE(f.cancelled);
+    EXPECT_TRUE(host.script.empty());
+    EXPECT_EQ(pc.keys.count, 2) << "both keys are left for the output loop";
+    EXPECT_TRUE(EscWaiting(pc));
+    // Once given up, later writes do not wait again while the Esc is there.
+    const int waits = host.fd_waits;
+    LastIoError(pc);
+    WriteText(pc, f, text.substr(0, 100));
+    EXPECT_EQ(LastIoError(pc), ECANCELED);
+    EXPECT_EQ(host.fd_waits, waits);
+    CloseFile(pc, f);
+    close(host.reader);
 }
 
 TEST(OpenPrinter, AWriteToAFifoWhoseReaderLeftFailsWithoutKillingTheProgram)
@@ -173,6 +256,7 @@ TEST(OpenPrinter, AWriteToAFifoWhoseReaderLeftFailsWithoutKillingTheProgram)
     BindFile(f, "lpt1");
     OpenWrite(m.pc, f);
     ASSERT_EQ(LastIoError(m.pc), 0);
+    EXPECT_TRUE(f.is_device);
     close(reader);
     WriteText(m.pc, f, "lost");
     EXPECT_EQ(LastIoError(m.pc), EPIPE);

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -30,6 +35,13 @@ struct RecordingHost : HeadlessHost {
     std::vector<std::string> waits;
     std::vector<std::string> messages;
     std::vector<std::string> message_attrs;
+    std::function<void(HeadlessHost&)> at_fd_wait;  // runs at every wait on a printer or command
+    bool WaitForFdOrKey(Pc& pc, int fd, short events, int timeout_ms) override
+    {
+        if (at_fd_wait)
+            at_fd_wait(*this);
+        return HeadlessHost::WaitForFdOrKey(pc, fd, events, timeout_ms);
+    }
     void PumpKeys(Pc& pc, int timeout_ms) override
     {
         if (timeout_ms < 0)
@@ -486,6 +498,167 @@ TEST_F(PrintTest, OtherKeysDuringOutputAreSwallowed)
     EXPECT_EQ(fx->pc().keys.count, 0);
     EXPECT_FALSE(fx->pc().keys.pending_scan);
     EXPECT_EQ(v().BottomLine, bottom);
+}
+
+// A stand-in print command: it keeps its arguments, one a line, in
+// <name>.args and its standard input in <name>.job, then runs the shell text
+// tail. The files exist only when the command ran.
+fs::path StandIn(const fs::path& dir, const std::string& name, const std::string& tail = "")
+{
+    const fs::path p = dir / name;
+    std::ofstream(p) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > " << (dir / (name + ".args")) << "\n/bin/cat > "
+                     << (dir / (name + ".job")) << "\n" << tail;
+    fs::permissions(p, fs::perms::owner_all);
+    return p;
+}
+
+const std::string kNotReady = "   PRINTER NOT READY   ";
+
+// Whether the process ends within two seconds of a kill: a SIGKILL sent
+// is not yet a process gone, so the test waits on the process's own file
+// descriptor, which becomes readable when it has ended.
+bool EndsSoon(int pid)
+{
+    const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0)
+        return errno == ESRCH;
+    pollfd p{fd, POLLIN, 0};
+    const bool ended = poll(&p, 1, 2000) == 1;
+    close(fd);
+    return ended;
+}
+
+TEST_F(PrintTest, ACommandGetsTheRunAsOneJobByteForByte)
+{
+    const std::string doc = "pStyles\r" + kStyledLines + LinesDocument('p', 120).substr(7);
+    Start(doc);
+    ASSERT_TRUE(Print({"W", "\r", "N", "Y"}));
+    const std::string on_device = Printed();
+    ASSERT_EQ(on_device.substr(0, 3), PageLengthCode(66));
+
+    fx->pc().dos.printer_path = "|" + StandIn(dir, "lp").string() + " -d office -t 'a title'";
+    ASSERT_TRUE(Print({"W", "\r", "N", "Y"}));
+    EXPECT_EQ(ReadAll(dir / "lp.job"), on_device);
+    EXPECT_EQ(ReadAll(dir / "lp.args"), "-d\noffice\n-t\na title\n");
+    EXPECT_EQ(host.bells, 0);
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(PrintTest, NoJobWhenTheRunEndsEarly)
+{
+    struct Case {
+        const char* how;
+        std::function<void(HeadlessHost&)> keys;
+    };
+    const Case cases[] = {
+        {"Esc during output",
+         [](HeadlessHost& h) { h.Type("W").Type("\r").Type("N").Type("N").Keys({kEscWord}, 200); }},
+        {"No at the page question",
+         [](HeadlessHost& h) { h.Type("W").Type("13\r").Type("Y").Type("N").Type("N"); }},
+    };
+    for (const Case& c : cases) {
+        Start(LinesDocument('p', 300));
+        fx->pc().dos.printer_path = "|" + StandIn(dir, "lp").string();
+        c.keys(host);
+        ASSERT_TRUE(PrintWithScript()) << c.how;
+        EXPECT_FALSE(fs::exists(dir / "lp.args")) << c.how << ": the command ran";
+        EXPECT_FALSE(fs::exists(dir / "lp.job")) << c.how;
+        EXPECT_TRUE(host.messages.empty()) << c.how;
+        EXPECT_EQ(Files(), std::vector<std::string>{"lp"}) << c.how << ": nothing left behind";
+    }
+}
+
+TEST_F(PrintTest, AFailedCommandRingsAndShowsItsFirstErrorLine)
+{
+    struct Case {
+        const char* what;
+        std::string tail;
+        std::string message;  // empty: the job went out
+    };
+    const std::string long_line(100, 'x');
+    const Case cases[] = {
+        {"exit 1 with a message",
+         "printf '\\n  \\nlp: The printer \"office\" is on fire\\nsecond line\\n' >&2; exit 1",
+         "lp: The printer \"office\" is on fire"},
+        {"a long line with control characters", "printf '\\033[1m" + long_line + "\\n' >&2; exit 2",
+         "[1m" + long_line.substr(0, 77)},
+        {"exit 3, nothing said", "exit 3", kNotReady},
+        {"the shell says how its command died", "kill -KILL $$", "Killed"},
+        {"exit 0 with a warning", "echo 'lp: warning only' >&2; exit 0", ""},
+    };
+    for (const Case& c : cases) {
+        Start(LinesDocument('p', 3));
+        fx->pc().dos.printer_path = "|" + StandIn(dir, "lp", c.tail).string();
+        host.bells = 0;
+        ASSERT_TRUE(Print({"W", "\r", "N", "N"})) << c.what;
+        EXPECT_EQ(ReadAll(dir / "lp.job").substr(0, 3), PageLengthCode(66)) << c.what;
+        if (c.message.empty()) {
+            EXPECT_EQ(host.bells, 0) << c.what;
+            EXPECT_TRUE(host.messages.empty()) << c.what;
+            continue;
+        }
+        EXPECT_EQ(host.bells, 1) << c.what;
+        ASSERT_EQ(host.messages.size(), 1u) << c.what;
+        EXPECT_EQ(host.messages[0].substr(0, std::min<std::size_t>(80, c.message.size() + 1)),
+                  (c.message + " ").substr(0, 80))
+            << c.what;
+        EXPECT_EQ(host.message_attrs[0].substr(0, 2), "F0") << c.what;
+        EXPECT_EQ(RowAttrs(fx->pc(), 25).substr(0, 2), "70") << c.what << ": status bar back";
+        fs::remove(dir / "lp.job");
+    }
+}
+
+TEST_F(PrintTest, ACommandKilledBySignalWithoutAWordIsNotReady)
+{
+    Start(LinesDocument('p', 3));
+    // The shell itself dies, so nobody reports it.
+    fx->pc().dos.printer_path = "|/bin/kill -KILL $$";
+    host.bells = 0;
+    ASSERT_TRUE(Print({"W", "\r", "N", "N"}));
+    EXPECT_EQ(host.bells, 1);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].substr(0, 24), kNotReady + " ");
+}
+
+TEST_F(PrintTest, ACommandWhoseProgramIsMissingIsNotReady)
+{
+    Start(LinesDocument('p', 3));
+    fx->pc().dos.printer_path = "|" + (dir / "no-such-lp").string() + " -d office";
+    host.bells = 0;
+    ASSERT_TRUE(Print({"W"}));
+    EXPECT_EQ(host.bells, 1);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].substr(0, 24), kNotReady + " ");
+    EXPECT_EQ(host.waits.size(), 1u) << "no question after the extent";
+}
+
+TEST_F(PrintTest, EscWhileTheCommandRunsKillsIt)
+{
+    const fs::path pid_file = dir / "lp.pid";
+    // A command that waits for good, and one that never stops writing to its
+    // standard error.
+    for (const char* rest : {"exec /bin/sleep 30", "while :; do echo 'lp: still busy' >&2; done"}) {
+        Start(LinesDocument('p', 3));
+        fs::remove(pid_file);
+        fx->pc().dos.printer_path =
+            "|" + StandIn(dir, "lp", "echo $$ > " + pid_file.string() + "\n" + rest).string();
+        bool pressed = false;
+        host.at_fd_wait = [&](HeadlessHost& h) {
+            if (!pressed && fs::exists(pid_file) && fs::file_size(pid_file) > 0) {
+                h.Keys({'x'}, 0).Keys({kEscWord}, 0);
+                pressed = true;
+            }
+        };
+        host.bells = 0;
+        ASSERT_TRUE(Print({"W", "\r", "N", "N"})) << rest;
+        host.at_fd_wait = nullptr;
+        ASSERT_TRUE(pressed) << rest;
+        EXPECT_TRUE(EndsSoon(std::stoi(ReadAll(pid_file)))) << rest << ": the command was left running";
+        EXPECT_EQ(host.bells, 0) << rest;
+        EXPECT_TRUE(host.messages.empty()) << rest;
+        EXPECT_EQ(fx->pc().keys.count, 0) << "the Esc must not reach the key loop, which would quit";
+        EXPECT_EQ(RowAttrs(fx->pc(), 25).substr(0, 2), "70") << rest << ": status bar back";
+    }
 }
 
 }  // namespace
