@@ -68,6 +68,7 @@ void RunViewer(Viewer& v)
     DrawStatusBar(v);
     v.BottomLine = 0;
     RedrawPage(v);
+    FollowWindow(v);
     RunKeyLoop(v);
 }
 
