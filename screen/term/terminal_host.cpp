@@ -229,9 +229,10 @@ void TerminalHost::PumpKeys(Pc& pc, int timeout_ms)
     for (;;) {
         FollowResize(pc);
         ReadAvailable();
-        // Keys typed while the window is too small stay queued for later;
-        // Ctrl-C alone acts at once.
-        if (DecodePending(pc) > 0 && !too_small_)
+        // Keys typed while the window is too small stay queued until it is
+        // large again; Ctrl-C alone acts at once.
+        DecodePending(pc);
+        if (pc.keys.count > 0 && !too_small_)
             return;
         int wait = -1;
         if (timeout_ms >= 0 && !too_small_) {

@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -177,6 +178,29 @@ PtySession::~PtySession()
         vterm_free(vt_);
 }
 
+// In the session leader: what a job-control shell does for `program &`
+// and a later `fg`. Ends with the job's status.
+[[noreturn]] static void RunAsBackgroundJob(std::vector<char*>& args, std::vector<char*>& env)
+{
+    const pid_t job = fork();
+    if (job == 0) {
+        setpgid(0, 0);
+        execve(args[0], args.data(), env.data());
+        _exit(127);
+    }
+    setpgid(job, job);
+    int status = 0;
+    while (waitpid(job, &status, WUNTRACED) == job) {
+        if (WIFSTOPPED(status)) {
+            tcsetpgrp(STDIN_FILENO, job);
+            kill(-job, SIGCONT);
+            continue;
+        }
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+    _exit(126);
+}
+
 void PtySession::Start(const std::vector<std::string>& argv, const PtyOptions& options)
 {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
@@ -189,8 +213,10 @@ void PtySession::Start(const std::vector<std::string>& argv, const PtyOptions& o
     if (slave_ < 0)
         Fail("open slave");
     winsize ws{};
-    ws.ws_col = static_cast<unsigned short>(cols_);
-    ws.ws_row = static_cast<unsigned short>(rows_);
+    if (!options.no_size) {
+        ws.ws_col = static_cast<unsigned short>(cols_);
+        ws.ws_row = static_cast<unsigned short>(rows_);
+    }
     ioctl(master_, TIOCSWINSZ, &ws);
     stty_before_ = RunStty();
 
@@ -215,6 +241,8 @@ void PtySession::Start(const std::vector<std::string>& argv, const PtyOptions& o
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0)
             _exit(126);
         closefrom(3);
+        if (options.start_in_background)
+            RunAsBackgroundJob(c_args, c_env);
         execve(c_args[0], c_args.data(), c_env.data());
         _exit(127);
     }
@@ -290,6 +318,36 @@ void PtySession::Signal(int sig)
 {
     if (pid_ > 0 && !exited_)
         kill(pid_, sig);
+}
+
+bool PtySession::WaitForStop(int timeout_ms)
+{
+    // SIGCHLD held back so that the wait can sleep on it; a stop before
+    // that is still seen by waitid.
+    sigset_t child;
+    sigemptyset(&child);
+    sigaddset(&child, SIGCHLD);
+    sigset_t old;
+    pthread_sigmask(SIG_BLOCK, &child, &old);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    bool stopped = false;
+    for (;;) {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(pid_), &info, WSTOPPED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid_) {
+            stopped = true;
+            break;
+        }
+        DrainOutput();
+        const int left = MsLeft(deadline);
+        if (left == 0)
+            break;
+        const timespec wait{left / 1000, static_cast<long>(left % 1000) * 1000000L};
+        sigtimedwait(&child, nullptr, &wait);
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    DrainOutput();
+    return stopped;
 }
 
 void PtySession::DrainOutput()

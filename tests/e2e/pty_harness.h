@@ -38,6 +38,13 @@ struct PtyOptions {
     std::string cwd;               // working directory; empty: the test's
     bool stdin_from_null = false;  // standard input /dev/null instead of the terminal
     bool stderr_to_terminal = false;
+    // The terminal reports a size of 0x0 (a serial line); the emulator
+    // still has the size given.
+    bool no_size = false;
+    // Started as with `program &` and `fg` in a shell with job control: in a
+    // process group of its own, in the background, and brought to the
+    // foreground and continued once it stops on taking the terminal.
+    bool start_in_background = false;
 };
 
 // One cell as the terminal emulator shows it. Colours are palette indexes
@@ -65,6 +72,8 @@ public:
     void Resize(int cols, int rows);
     // Sends a signal to the program.
     void Signal(int sig);
+    // Waits until the program is stopped (SIGTSTP, SIGTTOU, ...).
+    bool WaitForStop(int timeout_ms = 10000);
 
     // Waits until the screen contains text (false on exit or time-out).
     bool WaitForText(std::string_view text, int timeout_ms = 10000);
@@ -96,6 +105,8 @@ public:
     // ended (empty until then).
     const std::string& SttyBefore() const { return stty_before_; }
     const std::string& SttyAfter();
+    // `stty -g` on the terminal now, while the program runs or is stopped.
+    std::string SttyNow() { return RunStty(); }
 
 private:
     void Start(const std::vector<std::string>& argv, const PtyOptions& options);
