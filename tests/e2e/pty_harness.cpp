@@ -178,21 +178,32 @@ PtySession::~PtySession()
         vterm_free(vt_);
 }
 
-// In the session leader: what a job-control shell does for `program &`
-// and a later `fg`. Ends with the job's status.
-[[noreturn]] static void RunAsBackgroundJob(std::vector<char*>& args, std::vector<char*>& env)
+// In the session leader: what a job-control shell does for a command, or
+// for `program &` and a later `fg`. Ends with the job's status.
+[[noreturn]] static void RunAsJob(std::vector<char*>& args, std::vector<char*>& env, bool background)
 {
     const pid_t job = fork();
     if (job == 0) {
         setpgid(0, 0);
+        if (!background) {
+            signal(SIGTTOU, SIG_IGN);
+            tcsetpgrp(STDIN_FILENO, getpid());
+            signal(SIGTTOU, SIG_DFL);
+        }
         execve(args[0], args.data(), env.data());
         _exit(127);
     }
     setpgid(job, job);
+    bool waiting_for_fg = background;
     int status = 0;
     while (waitpid(job, &status, WUNTRACED) == job) {
         if (WIFSTOPPED(status)) {
-            tcsetpgrp(STDIN_FILENO, job);
+            if (waiting_for_fg) {
+                waiting_for_fg = false;
+                tcsetpgrp(STDIN_FILENO, job);
+            } else {
+                raise(SIGSTOP);
+            }
             kill(-job, SIGCONT);
             continue;
         }
@@ -224,6 +235,7 @@ void PtySession::Start(const std::vector<std::string>& argv, const PtyOptions& o
     if (!options.stderr_to_terminal && pipe(err_pipe) != 0)
         Fail("pipe");
     std::vector<std::string> args = argv;
+    job_ = options.as_job || options.start_in_background;
     std::vector<std::string> env = ChildEnvironment(options);
     std::vector<char*> c_args = CStrings(args);
     std::vector<char*> c_env = CStrings(env);
@@ -241,8 +253,8 @@ void PtySession::Start(const std::vector<std::string>& argv, const PtyOptions& o
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0)
             _exit(126);
         closefrom(3);
-        if (options.start_in_background)
-            RunAsBackgroundJob(c_args, c_env);
+        if (options.as_job || options.start_in_background)
+            RunAsJob(c_args, c_env, options.start_in_background);
         execve(c_args[0], c_args.data(), c_env.data());
         _exit(127);
     }
@@ -316,8 +328,15 @@ void PtySession::Resize(int cols, int rows)
 
 void PtySession::Signal(int sig)
 {
-    if (pid_ > 0 && !exited_)
-        kill(pid_, sig);
+    if (pid_ <= 0 || exited_)
+        return;
+    if (job_ && sig != SIGCONT) {
+        const pid_t foreground = tcgetpgrp(master_);
+        if (foreground > 0 && foreground != pid_)
+            kill(-foreground, sig);
+        return;
+    }
+    kill(pid_, sig);
 }
 
 bool PtySession::WaitForStop(int timeout_ms)

@@ -41,9 +41,13 @@ struct PtyOptions {
     // The terminal reports a size of 0x0 (a serial line); the emulator
     // still has the size given.
     bool no_size = false;
-    // Started as with `program &` and `fg` in a shell with job control: in a
-    // process group of its own, in the background, and brought to the
-    // foreground and continued once it stops on taking the terminal.
+    // Run as a job-control shell runs a command: in a process group of its
+    // own under a small session leader, so that it can be stopped. A stop
+    // stops the leader too (WaitForStop sees it); continuing the leader
+    // continues the job.
+    bool as_job = false;
+    // As `program &` then `fg`: a job started in the background, brought to
+    // the foreground and continued once it stops on taking the terminal.
     bool start_in_background = false;
 };
 
@@ -70,7 +74,7 @@ public:
     void Send(std::string_view bytes);
     // Resizes the terminal; the program gets SIGWINCH.
     void Resize(int cols, int rows);
-    // Sends a signal to the program.
+    // Sends a signal to the program; to a job, SIGCONT goes by its leader.
     void Signal(int sig);
     // Waits until the program is stopped (SIGTSTP, SIGTTOU, ...).
     bool WaitForStop(int timeout_ms = 10000);
@@ -125,6 +129,7 @@ private:
     int stderr_pipe_ = -1;
     int pidfd_ = -1;
     pid_t pid_ = -1;
+    bool job_ = false;
     bool exited_ = false;
     int exit_status_ = -1;
     VTerm* vt_ = nullptr;
