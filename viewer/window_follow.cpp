@@ -31,17 +31,35 @@ void RestoreRow(Pc& pc, const SavedRow& saved, Row row)
         WriteAt(pc, col, row, saved.attrs[col - 1u], std::string_view(&saved.chars[col - 1u], 1));
 }
 
+// The same page at another height: the rows it keeps stay as they are, a
+// match's highlight included, and a taller window gets the lines below.
+void KeepPage(Viewer& v, Row old_rows)
+{
+    const int new_rows = v.ScreenRows;
+    if (new_rows < old_rows) {
+        v.BottomLine = static_cast<LineNo>(v.BottomLine - (old_rows - new_rows));
+        return;
+    }
+    const LineNo next = static_cast<LineNo>(v.BottomLine + 1);
+    v.DrawPos = v.index.LineStart[next <= kLineStartEntries ? next : kLineStartEntries];
+    for (int row = old_rows; row <= new_rows - 1; ++row)
+        DrawLine(v, static_cast<Row>(row), false);
+}
+
 // The viewer drawn again at the window's new height, in the state it was:
-// the page, the title row, the bottom row and an open help panel.
+// the page, the bottom row and an open help panel.
 void RedrawAtNewHeight(Pc& pc, Row old_rows, void* context)
 {
     Viewer& v = *static_cast<Viewer*>(context);
     const SavedRow bottom = SaveRow(pc, old_rows);
     const Attr attr = ConsoleAttr(pc);
+    const LineNo old_top = static_cast<LineNo>(v.BottomLine - (old_rows - 2) + 1);
     const LineNo top = TopLineAfterResize(v, old_rows, pc.rows);
     v.ScreenRows = pc.rows;
-    DrawTitleRow(v);
-    ShowPageFrom(v, top);
+    if (top == old_top)
+        KeepPage(v, old_rows);
+    else
+        ShowPageFrom(v, top);
     if (v.at_rest || v.help_open) {
         DrawStatusBar(v);
         DrawPosition(v);

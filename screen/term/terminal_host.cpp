@@ -107,13 +107,19 @@ void TerminalHost::UpdateTerminalStrings()
     SetTerminalStrings(kOut, GiveBackBytes(), TakeBytes());
 }
 
-// The prompt of the shell goes below the console's last line, on the
-// cursor's row when the cursor stands at its start.
+// Where the shell's prompt goes after a program that leaves its last screen:
+// below the console's last line, on the cursor's row when the cursor stands
+// at its start.
+static int RowAfterConsole(const Pc& pc)
+{
+    return pc.console.cursor_row + (pc.console.cursor_col > 1 ? 1 : 0);
+}
+
 std::string TerminalHost::ExitCursorBytes(const Pc& pc) const
 {
     if (options_.alternate_screen)
         return {};
-    const int row = pc.console.cursor_row + (pc.console.cursor_col > 1 ? 1 : 0);
+    const int row = RowAfterConsole(pc);
     if (row > presenter.term.rows)
         return "\x1b[" + std::to_string(presenter.term.rows) + "H\n";
     return "\x1b[" + std::to_string(row) + "H";
@@ -125,7 +131,7 @@ void TerminalHost::NoteExitCursor(const Pc& pc)
 {
     if (options_.alternate_screen)
         return;
-    const int row = pc.console.cursor_row + (pc.console.cursor_col > 1 ? 1 : 0);
+    const int row = RowAfterConsole(pc);
     const int shown = std::min(row, presenter.term.rows);
     const int key = row > presenter.term.rows ? -shown : shown;
     if (key == exit_row_)
@@ -189,10 +195,9 @@ int TerminalHost::EscapeWaitLeft() const
     return std::max(0, escape_wait_ms_ - static_cast<int>(waited.count()));
 }
 
-// Turns the pending bytes into keys; returns how many were pushed.
-int TerminalHost::DecodePending(Pc& pc)
+// Turns the pending bytes into keys in the BIOS buffer.
+void TerminalHost::DecodePending(Pc& pc)
 {
-    int pushed = 0;
     const bool more = EscapeWaitLeft() > 0;
     while (pending_len_ > 0) {
         const DecodedKey d = DecodeKey({pending_.data(), static_cast<std::size_t>(pending_len_)},
@@ -209,9 +214,7 @@ int TerminalHost::DecodePending(Pc& pc)
             CtrlBreak(pc);
         }
         PushKey(pc, d.key.ch, d.key.scan);
-        ++pushed;
     }
-    return pushed;
 }
 
 void TerminalHost::WaitForInput(Pc& pc, int timeout_ms)
@@ -258,17 +261,14 @@ void TerminalHost::Bell(Pc&)
     WriteAll(kOut, "\a");
 }
 
-// A resize during the pause is followed at once: the message of the pause
-// stays on the screen at its new size.
+// A pause in nanosleep, as tools that watch the program expect. A resize
+// interrupts it and is followed at once: the message of the pause stays on
+// the screen at the new size.
 void TerminalHost::Sleep(Pc& pc, int ms)
 {
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-        if (left.count() <= 0)
-            return;
-        pollfd fd{ResizeFd(), POLLIN, 0};
-        if (poll(&fd, fd.fd >= 0 ? 1 : 0, static_cast<int>(left.count())) > 0 && pc.active)
+    timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+        if (pc.active)
             FollowResize(pc);
     }
 }

@@ -38,7 +38,7 @@ private:
     using Clock = std::chrono::steady_clock;
 
     void ReadAvailable();
-    int DecodePending(Pc& pc);
+    void DecodePending(Pc& pc);
     int EscapeWaitLeft() const;
     void WaitForInput(Pc& pc, int timeout_ms);
     std::string GiveBackBytes() const;

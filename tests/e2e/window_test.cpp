@@ -205,6 +205,20 @@ TEST(WindowResize, TheHelpPanelAndTheFindFieldStayOpen)
     EXPECT_NE(s.Cell(1, 12).bg, s.Cell(1, 13).bg) << "the match is highlighted";
 }
 
+// A message shown for its two seconds moves to the new bottom row at once.
+TEST(WindowResize, AMessageMovesToTheNewBottomRow)
+{
+    ScratchDir dir;
+    PtySession s({Bind(dir, Lines(100))}, 80, 25);
+    ASSERT_TRUE(s.WaitForText("Esc: quit")) << s.ScreenText();
+    s.Send("fno such line\r");
+    ASSERT_TRUE(s.WaitForText("NOT FOUND")) << s.ScreenText();
+    s.Resize(80, 30);
+    ASSERT_TRUE(s.WaitUntil([&] { return s.RowText(30).rfind("    NOT FOUND  ", 0) == 0; }, 1500)) << s.ScreenText();
+    EXPECT_EQ(s.RowText(29), "Line 28");
+    ASSERT_TRUE(s.WaitUntil([&] { return ShowsPage(s, 30, "Line 1", "  28"); })) << s.ScreenText();
+}
+
 struct ExitPath {
     const char* name;
     const char* keys;  // sent to end the program, or

@@ -140,4 +140,22 @@ TEST(WindowFollow, AnOpenHelpPanelIsDrawnAgain)
     }
 }
 
+// Where the page keeps its top line, the rows it keeps are not drawn again:
+// a match stays highlighted.
+TEST(WindowFollow, AKeptPageKeepsTheHighlightOfAMatch)
+{
+    for (const Row rows : {Row{24}, Row{40}}) {
+        SCOPED_TRACE(rows);
+        ViewerFixture f(Lines(100));
+        f.host().Type("fline 30\r").Resize(rows);
+        EXPECT_TRUE(f.Run().keys_exhausted);
+        EXPECT_EQ(Seen(f.pc()).top, "line 20");
+        EXPECT_EQ(Trimmed(f.pc(), 12), "line 30");
+        EXPECT_EQ(AttrAt(f.pc(), 1, 12), 0x1A);
+        EXPECT_EQ(AttrAt(f.pc(), 7, 12), 0x1A);
+        EXPECT_EQ(Trimmed(f.pc(), static_cast<Row>(rows - 1)), "line " + std::to_string(20 + rows - 3));
+        EXPECT_EQ(f.v->BottomLine, 20 + rows - 3);
+    }
+}
+
 }  // namespace
