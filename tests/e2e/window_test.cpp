@@ -1,6 +1,7 @@
 // The viewer in a window that changes size, with the wheel's scroll mode,
 // the window title and the wait after a lone ESC.
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -159,7 +160,10 @@ TEST(WindowResize, CtrlCEndsTheProgramWhileTheWindowIsTooSmall)
     EXPECT_NE(s.Output().rfind("\x1b[?1049l"), std::string::npos);
 }
 
-// A window dragged: many sizes in a row, one repaint for the last.
+// A window dragged: many sizes in a row, one repaint for the last, and no
+// notice for a size that was too small on the way. The program is held
+// while the sizes change, so that the burst reaches it whole however
+// loaded the machine is.
 TEST(WindowResize, ABurstOfSizesEndsInOneRedraw)
 {
     ScratchDir dir;
@@ -167,11 +171,14 @@ TEST(WindowResize, ABurstOfSizesEndsInOneRedraw)
     ASSERT_TRUE(s.WaitForText("Esc: quit")) << s.ScreenText();
     ASSERT_TRUE(s.WaitForIdle(100));
     const std::size_t before = s.BytesReceived();
+    s.Signal(SIGSTOP);
     for (const auto& [cols, rows] : {std::pair{90, 30}, {100, 35}, {110, 42}, {85, 45}, {70, 20}, {80, 50}})
         s.Resize(cols, rows);
+    s.Signal(SIGCONT);
     ASSERT_TRUE(s.WaitUntil([&] { return ShowsPage(s, 50, "Line 1", "  48"); })) << s.ScreenText();
     ASSERT_TRUE(s.WaitForIdle(200));
-    EXPECT_EQ(Count(s.Output(), "\x1b[2J", before), 1u) << "one repaint, no notice in between";
+    EXPECT_EQ(Count(s.Output(), "\x1b[2J", before), 1u);
+    EXPECT_EQ(s.Output().find("Window", before), std::string::npos);
 }
 
 TEST(WindowResize, TheHelpPanelAndTheFindFieldStayOpen)
