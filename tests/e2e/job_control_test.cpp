@@ -53,7 +53,9 @@ TEST(JobControl, StopAndContinue)
 
         const std::size_t stopped = s.BytesReceived();
         s.Signal(SIGCONT);
-        ASSERT_TRUE(s.WaitUntil([&] { return s.ScreenText() == screen; })) << s.ScreenText();
+        // Anything written after the continue comes after the modes are set.
+        ASSERT_TRUE(s.WaitUntil([&] { return s.BytesReceived() > stopped && s.ScreenText() == screen; }))
+            << s.ScreenText();
         EXPECT_EQ(s.SttyNow(), raw);
         if (c.alternate != nullptr) {
             EXPECT_NE(s.Output().find("\x1b[?1007h", stopped), std::string::npos);
