@@ -111,6 +111,13 @@ TEST(WindowResize, GrowShrinkBelowTheMinimumAndGrowBack)
     EXPECT_EQ(s.ScreenText(), at_40);
     EXPECT_EQ(s.Cell(1, 40).bg, bar.bg);
 
+    s.Resize(70, 20);
+    ASSERT_TRUE(s.WaitForText("Window 70x20")) << s.ScreenText();
+    s.Resize(80, 25);
+    ASSERT_TRUE(s.WaitUntil([&] { return ShowsPage(s, 25, "Line 23", "  45"); })) << s.ScreenText();
+    EXPECT_EQ(s.RowText(24), "Line 45");
+    Show(s, "back to 80x25");
+
     // A key typed while the window is too small waits for it to be large again.
     s.Resize(70, 20);
     ASSERT_TRUE(s.WaitForText("Window 70x20")) << s.ScreenText();
@@ -120,9 +127,6 @@ TEST(WindowResize, GrowShrinkBelowTheMinimumAndGrowBack)
     s.Resize(80, 25);
     // Top line 23 kept at 25 rows (23..45), then the page down that waited.
     ASSERT_TRUE(s.WaitUntil([&] { return ShowsPage(s, 25, "Line 45", "  67"); })) << s.ScreenText();
-    s.Send("\x1b[5~");
-    ASSERT_TRUE(s.WaitUntil([&] { return ShowsPage(s, 25, "Line 23", "  45"); })) << s.ScreenText();
-    Show(s, "80x25 (after the held page down and a page up)");
     s.Send("\x1b");
     ASSERT_TRUE(s.WaitForExit());
     EXPECT_EQ(s.ExitStatus(), 0);
