@@ -1,12 +1,12 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "screen/term/terminal.h"
 #include "screen/dos.h"
+#include "screen/term/terminal.h"
 #include "screen/toolkit.h"
 #include "viewer/plain_text.h"
 #include "viewer/startup.h"

@@ -27,8 +27,8 @@ struct TtyState {
     std::size_t take_again_len = 0;
     int resize_pipe[2] = {-1, -1};
     bool handlers = false;
-    // Where the cursor goes when the screen is given back without leaving
-    // the alternate screen; 0: where it is. Changed outside the handlers.
+    // Where the cursor goes when a program that leaves its last screen in
+    // the terminal gives it back; 0: where it is. Set outside the handlers.
     volatile sig_atomic_t exit_row = 0;
     volatile sig_atomic_t exit_newline = 0;
 };
