@@ -4,7 +4,9 @@
 // numbers, environment, file search and full paths.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "screen/pc.h"
 
@@ -41,6 +43,10 @@ std::uint16_t LastIoError(Pc& pc);
 
 int ArgCount(const Pc& pc);
 ShortString ArgText(const Pc& pc, int n);
+// The same words of a command line given as a program's arguments, for a
+// program that runs without a Pc.
+int ArgWordCount(const std::vector<std::string>& args);
+ShortString ArgWord(const std::vector<std::string>& args, int n);
 
 struct ParsedInteger {
     std::int32_t value = 0;

@@ -15,10 +15,10 @@ static bool IsArgSeparator(char c)
 
 // The command line as DOS gives it: the words of all arguments, split again
 // at blanks and control characters.
-static int ForEachArgWord(const Pc& pc, int wanted, ShortString* out)
+static int ForEachArgWord(const std::vector<std::string>& args, int wanted, ShortString* out)
 {
     int n = 0;
-    for (const std::string& arg : pc.dos.args) {
+    for (const std::string& arg : args) {
         std::size_t i = 0;
         while (i < arg.size()) {
             while (i < arg.size() && IsArgSeparator(arg[i]))
@@ -33,18 +33,22 @@ static int ForEachArgWord(const Pc& pc, int wanted, ShortString* out)
     return n;
 }
 
-int ArgCount(const Pc& pc)
+int ArgWordCount(const std::vector<std::string>& args)
 {
-    return ForEachArgWord(pc, -1, nullptr);
+    return ForEachArgWord(args, -1, nullptr);
 }
 
-ShortString ArgText(const Pc& pc, int n)
+ShortString ArgWord(const std::vector<std::string>& args, int n)
 {
     ShortString s;
     if (n >= 1)
-        ForEachArgWord(pc, n, &s);
+        ForEachArgWord(args, n, &s);
     return s;
 }
+
+int ArgCount(const Pc& pc) { return ArgWordCount(pc.dos.args); }
+
+ShortString ArgText(const Pc& pc, int n) { return ArgWord(pc.dos.args, n); }
 
 static int HexDigit(char c)
 {

@@ -8,6 +8,7 @@
 #include "screen/cp437.h"
 #include "screen/keyboard.h"
 #include "screen/toolkit.h"
+#include "screen/window.h"
 
 HeadlessHost& HeadlessHost::Type(std::string_view chars)
 {
@@ -30,6 +31,12 @@ HeadlessHost& HeadlessHost::Keys(std::vector<std::uint16_t> words, int polls_bef
     return *this;
 }
 
+HeadlessHost& HeadlessHost::Resize(Row rows)
+{
+    script.push_back(Burst{{}, -1, rows});
+    return *this;
+}
+
 void HeadlessHost::Activate(Pc& pc)
 {
     pc.active = true;
@@ -45,6 +52,8 @@ void HeadlessHost::Present(Pc& pc)
 
 static void Deliver(Pc& pc, const HeadlessHost::Burst& b)
 {
+    if (b.resize_rows != 0 && FollowsWindowHeight(pc))
+        ChangeScreenHeight(pc, b.resize_rows);
     for (std::uint16_t w : b.words)
         PushKey(pc, static_cast<std::uint8_t>(w & 0xFF), static_cast<std::uint8_t>(w >> 8));
 }

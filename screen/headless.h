@@ -27,12 +27,15 @@ public:
     struct Burst {
         std::vector<std::uint16_t> words;  // character | scan << 8
         int polls_before = -1;
+        Row resize_rows = 0;  // not 0: the window becomes this high first
     };
 
     // Appends a burst of plain characters.
     HeadlessHost& Type(std::string_view chars);
     // Appends a burst of one extended key.
     HeadlessHost& Extended(std::uint8_t scan_code);
+    // Appends a change of the window's height, before the next keys.
+    HeadlessHost& Resize(Row rows);
     // Appends a burst of arbitrary key words.
     HeadlessHost& Keys(std::vector<std::uint16_t> words, int polls_before = -1);
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "screen/types.h"
+#include "screen/window.h"
 
 // What the emulated BIOS answers: one display adapter with its display.
 // A probe the profile lacks returns with the registers unchanged.
@@ -122,7 +123,7 @@ struct Pc {
     Host* host = nullptr;
     bool active = false;  // the host has taken the display over
     bool dirty = false;   // display memory or the cursor changed since the last Present
-    Row rows = 25;        // H, fixed at start-up
+    Row rows = 25;        // H: set at start-up, changed only by ChangeScreenHeight
     std::array<std::uint8_t, 65536> video{};  // the display segment
     BiosState bios;
     ConsoleState console;
@@ -133,6 +134,7 @@ struct Pc {
     bool scrolls_lost = false;  // more scrolls than kept: the presenter repaints
     std::uint16_t video_segment = 0xB800;  // VideoSegment
     bool retrace_wait = false;             // RetraceWait
+    WindowState window;
 };
 
 // Prepares a machine with the given profile and screen height: blank display

@@ -146,10 +146,14 @@ ShortString EditLine(Viewer& v, Col column, Row row, std::string_view initialTex
     f.cur = EndPosition(f);
     PlaceCursor(f);
 
+    // A field on the bottom row moves with it when the window's height changes.
+    const bool on_bottom_row = f.row == v.ScreenRows;
     bool first = true;
     std::uint8_t key = 0;
     do {
         key = GetKey(v);
+        if (on_bottom_row)
+            f.row = v.ScreenRows;
         const bool extended = v.ExtendedKey;
         // A character typed first replaces the initial text instead of
         // adding to it; any other first key keeps that text for editing.

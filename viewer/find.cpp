@@ -114,7 +114,7 @@ void FindText(Viewer& v, bool again)
     for (char c : v.SearchText.View())
         v.SearchPattern.Append(UpperChar(c));
 
-    // A Repeat with no match behind it starts from the top, as Find does.
+    // A Repeat before any search has succeeded starts from the top, as Find does.
     const bool resume = again && v.search_succeeded;
     const std::uint32_t from = resume ? v.ResumePos : v.index.FirstTextPos - 1u;
     WriteAt(pc, 1, h, kSearchingAttr, "Searching . . . ");
@@ -122,9 +122,8 @@ void FindText(Viewer& v, bool again)
     const std::uint32_t found = MatchFrom(v, from, start);
     DrawStatusBar(v);
     DrawPosition(v);
+    // A failed search leaves ResumePos at the last match: Repeat goes on from there.
     if (found == 0) {
-        if (!again)
-            v.search_succeeded = false;
         ShowMessage(v, "    NOT FOUND  ");
         return;
     }

@@ -99,6 +99,15 @@ void SwallowKeys(Pc& pc)
 // page that was on screen again.
 void ShowHelp(Viewer& v)
 {
+    DrawHelpPanel(v);
+    v.help_open = true;
+    SwallowKeys(*v.pc);
+    v.help_open = false;
+    ShowPageFrom(v, static_cast<LineNo>(v.BottomLine - (v.ScreenRows - 2) + 1));
+}
+
+void DrawHelpPanel(Viewer& v)
+{
     Pc& pc = *v.pc;
     const std::uint8_t bg = IsColorDisplay(pc) ? 1 : 0;
     const HelpAttrs a{MakeAttr(15, bg), MakeAttr(14, bg), MakeAttr(0, 7)};
@@ -113,7 +122,4 @@ void ShowHelp(Viewer& v)
         WriteLines(v, a, kMenuLines);
     else
         WriteLines(v, a, kNoMenuLines);
-
-    SwallowKeys(pc);
-    ShowPageFrom(v, static_cast<LineNo>(v.BottomLine - (v.ScreenRows - 2) + 1));
 }

@@ -120,7 +120,9 @@ void RunKeyLoop(Viewer& v)
         DrawPosition(v);
         // Scan codes are folded as well; the odd keys this makes act on
         // purpose (see the extended table).
+        v.at_rest = true;
         const std::uint8_t key = UpperChar(GetKey(v));
+        v.at_rest = false;
         DispatchKey(v, key);
     }
 }

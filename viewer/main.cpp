@@ -1,11 +1,15 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "screen/dos.h"
 #include "screen/term/terminal.h"
 #include "screen/toolkit.h"
 #include "viewer/plain_text.h"
+#include "viewer/startup.h"
 #include "viewer/viewer.h"
 
 // Writes the document to standard output as plain text, as a pager does when
@@ -29,8 +33,16 @@ int main(int argc, char** argv)
                      problem.View().data());
         return 1;
     }
-    if (!StandardOutputIsTerminal())
+    if (!StandardOutputIsTerminal()) {
+        // The colour number is checked as on a terminal, so a bad one says
+        // so instead of the document coming out.
+        const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+        if (ColorNumberRefused(ArgWordCount(args), ArgWord(args, 1).View())) {
+            std::fwrite(kValidColoursText.data(), 1, kValidColoursText.size(), stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
         return WriteDocumentAsText();
+    }
     TerminalOptions options;
     options.alternate_screen = true;
     return RunOnTerminal(argc, argv, options, [](Pc& pc) {

@@ -14,10 +14,7 @@ constexpr std::int32_t kLastScheme = 18;
 {
     Pc& pc = *v.pc;
     BlinkOn(pc, v.AdapterClass);
-    ConsoleOut(pc, "\r\n");
-    ConsoleOut(pc, "Valid colours 0..");
-    ConsoleOutInt(pc, kLastScheme);
-    ConsoleOut(pc, "\r\n");
+    ConsoleOut(pc, kValidColoursText);
     EndProgram(pc, 0);
 }
 
@@ -36,6 +33,14 @@ void PrepareDisplay(Viewer& v)
 
 }  // namespace
 
+bool ColorNumberRefused(int word_count, std::string_view first_word)
+{
+    if (word_count != 1)
+        return false;
+    const ParsedInteger number = ParseInteger(first_word);
+    return number.error_pos != 0 || number.value < 0 || number.value > kLastScheme;
+}
+
 void ChooseColors(Viewer& v)
 {
     Pc& pc = *v.pc;
@@ -45,10 +50,10 @@ void ChooseColors(Viewer& v)
         SetColorScheme(v, 0);
     if (ArgCount(pc) != 1)
         return;
-    const ParsedInteger number = ParseInteger(ArgText(pc, 1).View());
-    if (number.error_pos != 0 || number.value < 0 || number.value > kLastScheme)
+    const ShortString word = ArgText(pc, 1);
+    if (ColorNumberRefused(1, word.View()))
         RefuseColorNumber(v);
-    SetColorScheme(v, static_cast<std::uint8_t>(number.value));
+    SetColorScheme(v, static_cast<std::uint8_t>(ParseInteger(word.View()).value));
 }
 
 void RunViewer(Viewer& v)
@@ -68,6 +73,7 @@ void RunViewer(Viewer& v)
     DrawStatusBar(v);
     v.BottomLine = 0;
     RedrawPage(v);
+    FollowWindow(v);
     RunKeyLoop(v);
 }
 

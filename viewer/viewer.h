@@ -55,6 +55,11 @@ struct Viewer {
 
     // Key reader
     bool ExtendedKey = false;
+    // What a change of the window's height draws again: the key loop waits
+    // for its next key, or the help panel is open. Otherwise the bottom row
+    // holds a prompt, question, message or field, moved as it stands.
+    bool at_rest = false;
+    bool help_open = false;
 
     // Line input field and Find
     bool InsertMode = true;
@@ -131,6 +136,14 @@ void HighlightMatch(Viewer& v, Attr attr);
 
 // ---- help
 void ShowHelp(Viewer& v);
+void DrawHelpPanel(Viewer& v);
+
+// ---- the window
+// Makes H follow the window's height and the window's title the document's.
+void FollowWindow(Viewer& v);
+// The page's top line at the new height: the same line where the page can
+// keep it, the last page when a taller window would run past the text.
+LineNo TopLineAfterResize(const Viewer& v, Row old_rows, Row new_rows);
 
 // ---- printing and export
 void PrintDocument(Viewer& v);

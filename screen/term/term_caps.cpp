@@ -100,6 +100,26 @@ void LoadKeyStrings(TermCaps& caps, std::string_view term)
     AddKeyString(caps.keys, StringCap("kcbt"), keytables::kBackTab);
 }
 
+struct FamilyFeatures {
+    std::string_view prefix;
+    bool alternate_scroll;
+    bool window_title;
+};
+
+// Terminal families by the start of TERM. The Linux console and the other
+// hardware terminals have neither.
+//   TERM prefix     1007   title
+constexpr std::array<FamilyFeatures, 8> kFamilies = {{
+    {"xterm", true, true},
+    {"tmux", true, true},
+    {"screen", true, true},
+    {"rxvt", false, true},
+    {"urxvt", false, true},
+    {"alacritty", true, true},
+    {"foot", true, true},
+    {"kitty", true, true},
+}};
+
 // What every ANSI terminal does: cursor addressing and 8 colours through
 // ECMA-48; the keys come from the built-in table alone.
 void LoadPlainAnsi(TermCaps& caps)
@@ -111,6 +131,18 @@ void LoadPlainAnsi(TermCaps& caps)
 }
 
 }  // namespace
+
+void SetFamilyFeatures(TermCaps& caps, std::string_view term, bool xterm_flag)
+{
+    caps.alternate_scroll = xterm_flag;
+    caps.window_title = xterm_flag;
+    for (const FamilyFeatures& f : kFamilies) {
+        if (!term.starts_with(f.prefix))
+            continue;
+        caps.alternate_scroll = caps.alternate_scroll || f.alternate_scroll;
+        caps.window_title = caps.window_title || f.window_title;
+    }
+}
 
 bool LoadTermCaps(const char* term, int fd, TermCaps& caps, std::string& error)
 {
@@ -143,6 +175,7 @@ bool LoadTermCaps(const char* term, int fd, TermCaps& caps, std::string& error)
     caps.enter_acs = StringCap("smacs");
     caps.exit_acs = StringCap("rmacs");
     caps.enable_acs = StringCap("enacs");
+    SetFamilyFeatures(caps, term, tigetflag("XT") > 0);
     LoadKeyStrings(caps, term);
     return true;
 }

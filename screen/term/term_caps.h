@@ -4,6 +4,7 @@
 // the things terminals differ in. Drawing itself uses ECMA-48 sequences.
 
 #include <string>
+#include <string_view>
 
 #include "screen/term/key_decoder.h"
 
@@ -21,8 +22,14 @@ struct TermCaps {
     std::string enter_acs;        // smacs
     std::string exit_acs;         // rmacs
     std::string enable_acs;       // enacs: sent once before the set is used
+    bool alternate_scroll = false;  // DECSET 1007: the wheel sends Up and Down
+    bool window_title = false;      // OSC 2 titles and the title stack (CSI 22 t, CSI 23 t)
     KeyStrings keys;
 };
+
+// What the terminal family of term has beyond terminfo's strings: the
+// alternate scroll mode and window titles. xterm_flag is terminfo's XT.
+void SetFamilyFeatures(TermCaps& caps, std::string_view term, bool xterm_flag);
 
 // Loads the description of term for the terminal on fd. Returns false, with
 // a one-line reason in error, when TERM is unset or names a terminal that

@@ -86,6 +86,35 @@ GlyphSet GlyphsFor(const TermCaps& caps, const char* term)
                              XtermAlike(term != nullptr ? term : ""));
 }
 
+// A positive number of cells from the environment, or 0.
+int CellsFromEnv(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0')
+        return 0;
+    int n = 0;
+    for (const char* c = value; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9' || n > 100000)
+            return 0;
+        n = n * 10 + (*c - '0');
+    }
+    return n;
+}
+
+// The terminal's size; a terminal that reports none (a serial line) has the
+// size LINES and COLUMNS give, as curses programs take it.
+bool ScreenSize(int& cols, int& rows)
+{
+    if (TerminalSize(STDOUT_FILENO, cols, rows))
+        return true;
+    const int env_cols = CellsFromEnv("COLUMNS"), env_rows = CellsFromEnv("LINES");
+    if (env_cols == 0 || env_rows == 0)
+        return false;
+    cols = env_cols;
+    rows = env_rows;
+    return true;
+}
+
 }  // namespace
 
 bool StandardOutputIsTerminal() { return IsTerminal(STDOUT_FILENO); }
@@ -101,7 +130,7 @@ int RunOnTerminal(int argc, char** argv, const TerminalOptions& options,
         return Refuse(program, "standard input is not a terminal, and there is no controlling "
                                "terminal to read keys from");
     int cols = 0, rows = 0;
-    if (!TerminalSize(STDOUT_FILENO, cols, rows))
+    if (!ScreenSize(cols, rows))
         return Refuse(program, "cannot read the terminal's size");
     if (cols < kMinCols || rows < kMinRows)
         return Refuse(program, "the terminal has " + std::to_string(cols) + "x" + std::to_string(rows) +
@@ -119,6 +148,7 @@ int RunOnTerminal(int argc, char** argv, const TerminalOptions& options,
                              "drawing it as a plain ANSI terminal of 8 colours\n",
                      program.c_str(), term);
 
+    IgnoreFileSizeSignal();
     TerminalHost host(caps, options, ColorModeFor(*profile, caps.colors), GlyphsFor(caps, term),
                       cols, rows, keys.fd);
     auto pc = std::make_unique<Pc>();

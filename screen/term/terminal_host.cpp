@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 
 #include <poll.h>
@@ -14,13 +15,30 @@
 namespace {
 
 constexpr int kOut = STDOUT_FILENO;
-// How long a lone ESC waits for the rest of a sequence before it is the Esc key.
+// How long a lone ESC waits for the rest of a sequence before it is the Esc
+// key, unless ESCDELAY says otherwise.
 constexpr int kEscapeWaitMs = 25;
+constexpr int kLongestEscapeWaitMs = 10000;
 
 const char* const kFallbackEnterAlternate = "\x1b[?1049h";
 const char* const kFallbackExitAlternate = "\x1b[?1049l";
 
 }  // namespace
+
+int EscapeWaitMs(const char* escdelay)
+{
+    if (escdelay == nullptr || *escdelay == '\0')
+        return kEscapeWaitMs;
+    int ms = 0;
+    for (const char* c = escdelay; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9')
+            return kEscapeWaitMs;
+        ms = ms * 10 + (*c - '0');
+        if (ms > kLongestEscapeWaitMs)
+            return kEscapeWaitMs;
+    }
+    return ms;
+}
 
 ColorMode ColorModeFor(const DisplayProfile& profile, int terminal_colors)
 {
@@ -32,7 +50,7 @@ ColorMode ColorModeFor(const DisplayProfile& profile, int terminal_colors)
 TerminalHost::TerminalHost(const TermCaps& caps, const TerminalOptions& options,
                            ColorMode color_mode, const GlyphSet& glyphs, int cols, int rows,
                            int in_fd)
-    : caps_(caps), options_(options), in_fd_(in_fd)
+    : caps_(caps), options_(options), in_fd_(in_fd), escape_wait_ms_(EscapeWaitMs(std::getenv("ESCDELAY")))
 {
     traits_.glyphs = glyphs;
     traits_.color_mode = color_mode;
@@ -57,9 +75,69 @@ std::string TerminalHost::GiveBackBytes() const
     std::string bytes = "\x1b[m\x1b[r\x1b[?25h";
     if (!traits_.glyphs.utf8)
         bytes += traits_.glyphs.exit_acs;
+    if (options_.alternate_screen && caps_.alternate_scroll)
+        bytes += "\x1b[?1007l";
+    if (title_pushed_)
+        bytes += "\x1b[23;0t";
     if (options_.alternate_screen)
         bytes += caps_.exit_alternate.empty() ? kFallbackExitAlternate : caps_.exit_alternate;
     return bytes;
+}
+
+// The bytes that take the terminal over: at the start, and again after a
+// stop, when the title given back with the terminal is set once more.
+std::string TerminalHost::TakeBytes() const
+{
+    std::string take;
+    if (options_.alternate_screen) {
+        take = caps_.enter_alternate.empty() ? kFallbackEnterAlternate : caps_.enter_alternate;
+        // The wheel then sends Up and Down, and selecting text still works.
+        if (caps_.alternate_scroll)
+            take += "\x1b[?1007h";
+    }
+    if (!traits_.glyphs.enter_acs.empty())
+        take += caps_.enable_acs;
+    if (title_pushed_)
+        take += "\x1b[22;0t" + TitleBytes(title_, traits_.glyphs.utf8);
+    return take;
+}
+
+void TerminalHost::UpdateTerminalStrings()
+{
+    SetTerminalStrings(kOut, GiveBackBytes(), TakeBytes());
+}
+
+// Where the shell's prompt goes after a program that leaves its last screen:
+// below the console's last line, on the cursor's row when the cursor stands
+// at its start.
+static int RowAfterConsole(const Pc& pc)
+{
+    return pc.console.cursor_row + (pc.console.cursor_col > 1 ? 1 : 0);
+}
+
+std::string TerminalHost::ExitCursorBytes(const Pc& pc) const
+{
+    if (options_.alternate_screen)
+        return {};
+    const int row = RowAfterConsole(pc);
+    if (row > presenter.term.rows)
+        return "\x1b[" + std::to_string(presenter.term.rows) + "H\n";
+    return "\x1b[" + std::to_string(row) + "H";
+}
+
+// Keeps the place the signal handlers leave the cursor at in step with the
+// console, for a program that leaves its last screen behind.
+void TerminalHost::NoteExitCursor(const Pc& pc)
+{
+    if (options_.alternate_screen)
+        return;
+    const int row = RowAfterConsole(pc);
+    const int shown = std::min(row, presenter.term.rows);
+    const int key = row > presenter.term.rows ? -shown : shown;
+    if (key == exit_row_)
+        return;
+    exit_row_ = key;
+    SetExitCursorRow(shown, row > presenter.term.rows);
 }
 
 void TerminalHost::Activate(Pc& pc)
@@ -69,12 +147,8 @@ void TerminalHost::Activate(Pc& pc)
     pc.active = true;
     taken_ = true;
     SaveTtyModes(in_fd_);
-    std::string take = options_.alternate_screen
-                           ? (caps_.enter_alternate.empty() ? kFallbackEnterAlternate : caps_.enter_alternate)
-                           : std::string();
-    if (!traits_.glyphs.enter_acs.empty())
-        take += caps_.enable_acs;
-    SetTerminalStrings(kOut, GiveBackBytes(), take);
+    const std::string take = TakeBytes();
+    UpdateTerminalStrings();
     InstallSignalHandlers();
     TakeResize();
     EnterRawMode();
@@ -87,20 +161,12 @@ void TerminalHost::Present(Pc& pc)
 {
     if (!pc.active)
         return;
-    if (TakeResize())
-        ApplyResize();
+    FollowResize(pc);
+    if (too_small_)
+        return;
+    SendTitle(pc);
     PresentScreen(presenter, pc);
-}
-
-// H stays as it is; the whole grid is painted again on the resized terminal.
-void TerminalHost::ApplyResize()
-{
-    int cols = presenter.term.cols, rows = presenter.term.rows;
-    if (TerminalSize(kOut, cols, rows)) {
-        presenter.term.cols = cols;
-        presenter.term.rows = rows;
-    }
-    InvalidateScreen(presenter);
+    NoteExitCursor(pc);
 }
 
 void TerminalHost::ReadAvailable()
@@ -126,13 +192,12 @@ void TerminalHost::ReadAvailable()
 int TerminalHost::EscapeWaitLeft() const
 {
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last_byte_);
-    return std::max(0, kEscapeWaitMs - static_cast<int>(waited.count()));
+    return std::max(0, escape_wait_ms_ - static_cast<int>(waited.count()));
 }
 
-// Turns the pending bytes into keys; returns how many were pushed.
-int TerminalHost::DecodePending(Pc& pc)
+// Turns the pending bytes into keys in the BIOS buffer.
+void TerminalHost::DecodePending(Pc& pc)
 {
-    int pushed = 0;
     const bool more = EscapeWaitLeft() > 0;
     while (pending_len_ > 0) {
         const DecodedKey d = DecodeKey({pending_.data(), static_cast<std::size_t>(pending_len_)},
@@ -149,19 +214,15 @@ int TerminalHost::DecodePending(Pc& pc)
             CtrlBreak(pc);
         }
         PushKey(pc, d.key.ch, d.key.scan);
-        ++pushed;
     }
-    return pushed;
 }
 
 void TerminalHost::WaitForInput(Pc& pc, int timeout_ms)
 {
     std::array<pollfd, 2> fds = {{{in_fd_, POLLIN, 0}, {ResizeFd(), POLLIN, 0}}};
     const int n = poll(fds.data(), fds[1].fd >= 0 ? 2 : 1, timeout_ms);
-    if (n > 0 && (fds[1].revents & POLLIN) && TakeResize()) {
-        ApplyResize();
-        PresentScreen(presenter, pc);
-    }
+    if (n > 0 && (fds[1].revents & POLLIN))
+        FollowResize(pc);
 }
 
 void TerminalHost::PumpKeys(Pc& pc, int timeout_ms)
@@ -169,11 +230,15 @@ void TerminalHost::PumpKeys(Pc& pc, int timeout_ms)
     EnsureActive(pc);
     const auto start = Clock::now();
     for (;;) {
+        FollowResize(pc);
         ReadAvailable();
-        if (DecodePending(pc) > 0)
+        // Keys typed while the window is too small stay queued until it is
+        // large again; Ctrl-C alone acts at once.
+        DecodePending(pc);
+        if (pc.keys.count > 0 && !too_small_)
             return;
         int wait = -1;
-        if (timeout_ms >= 0) {
+        if (timeout_ms >= 0 && !too_small_) {
             const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
             wait = std::max(0, timeout_ms - static_cast<int>(spent.count()));
         }
@@ -216,10 +281,15 @@ void TerminalHost::Bell(Pc&)
     WriteAll(kOut, "\a");
 }
 
-void TerminalHost::Sleep(Pc&, int ms)
+// A pause in nanosleep, as tools that watch the program expect. A resize
+// interrupts it and is followed at once: the message of the pause stays on
+// the screen at the new size.
+void TerminalHost::Sleep(Pc& pc, int ms)
 {
     timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+        if (pc.active)
+            FollowResize(pc);
     }
 }
 
@@ -244,18 +314,7 @@ void TerminalHost::Release(Pc& pc)
         return;
     released_ = true;
     FlushOutput(presenter);
-    std::string bytes = GiveBackBytes();
-    if (!options_.alternate_screen) {
-        // The last screen stays; the shell's prompt goes below the console's
-        // last line, on the cursor's row when the cursor stands at its start.
-        int row = pc.console.cursor_row + (pc.console.cursor_col > 1 ? 1 : 0);
-        if (row > presenter.term.rows) {
-            bytes += "\x1b[" + std::to_string(presenter.term.rows) + "H\n";
-        } else {
-            bytes += "\x1b[" + std::to_string(row) + "H";
-        }
-    }
-    WriteAll(kOut, bytes);
+    WriteAll(kOut, GiveBackBytes() + ExitCursorBytes(pc));
     RestoreTtyModes();
     RemoveSignalHandlers();
 }

@@ -6,6 +6,8 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "screen/pc.h"
 #include "screen/term/presenter.h"
@@ -37,11 +39,19 @@ private:
     using Clock = std::chrono::steady_clock;
 
     void ReadAvailable();
-    int DecodePending(Pc& pc);
+    void DecodePending(Pc& pc);
     int EscapeWaitLeft() const;
     void WaitForInput(Pc& pc, int timeout_ms);
-    void ApplyResize();
     std::string GiveBackBytes() const;
+    std::string TakeBytes() const;
+    void UpdateTerminalStrings();
+    void NoteExitCursor(const Pc& pc);
+    std::string ExitCursorBytes(const Pc& pc) const;
+
+    // The window (terminal_window.cpp): its size and title.
+    bool FollowResize(Pc& pc);
+    void ShowSizeNotice(int cols, int rows);
+    void SendTitle(Pc& pc);
 
     const TermCaps& caps_;
     TerminalOptions options_;
@@ -53,7 +63,22 @@ private:
     std::array<std::uint8_t, 256> pending_{};
     int pending_len_ = 0;
     Clock::time_point last_byte_{};
+    int escape_wait_ms_;
+    // The window is below 80 x 24: a notice shows instead of the screen,
+    // and keys wait until the window is large enough again.
+    bool too_small_ = false;
+    bool title_pushed_ = false;  // the old title waits on the title stack
+    std::string title_;          // the title as the window was given it
+    int exit_row_ = 0;
 };
+
+// OSC 2 with title (code page 437) in UTF-8 or, outside a UTF-8 locale, in
+// ASCII, control characters left out; empty when nothing of it is left.
+std::string TitleBytes(std::string_view title, bool utf8);
+
+// The wait after a lone ESC byte for the rest of a sequence: ESCDELAY in
+// milliseconds when it is a number from 0 to 10000, else 25.
+int EscapeWaitMs(const char* escdelay);
 
 // How the host shows attributes: what the profile's adapter can show, as
 // far as the terminal's colours reach.

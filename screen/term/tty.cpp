@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -22,12 +23,16 @@ struct TtyState {
     bool raw = false;
     termios saved_modes{};
     termios raw_modes{};
-    std::array<char, 256> give_back{};
+    std::array<char, 1024> give_back{};
     std::size_t give_back_len = 0;
-    std::array<char, 256> take_again{};
+    std::array<char, 1024> take_again{};
     std::size_t take_again_len = 0;
     int resize_pipe[2] = {-1, -1};
     bool handlers = false;
+    // Where the cursor goes when a program that leaves its last screen in
+    // the terminal gives it back; 0: where it is. Set outside the handlers.
+    volatile sig_atomic_t exit_row = 0;
+    volatile sig_atomic_t exit_newline = 0;
 };
 
 TtyState g_tty;
@@ -47,11 +52,46 @@ void RawWrite(int fd, const char* bytes, std::size_t len)
     }
 }
 
+// A terminal taken by a background process sends it SIGTTOU, and the
+// continue that follows interrupts the call: it is made again until it holds.
+int SetModes(const termios& modes)
+{
+    int result;
+    do {
+        result = tcsetattr(g_tty.fd, TCSADRAIN, &modes);
+    } while (result != 0 && errno == EINTR);
+    return result;
+}
+
+// CSI row H, and a line feed when the row is the terminal's last, written
+// without the C library's formatting since signal handlers call it.
+void WriteExitCursor()
+{
+    const int row = g_tty.exit_row;
+    if (row <= 0)
+        return;
+    std::array<char, 16> bytes{};
+    std::size_t len = 0;
+    bytes[len++] = '\x1b';
+    bytes[len++] = '[';
+    std::array<char, 8> digits{};
+    std::size_t n = 0;
+    for (int r = row; r > 0 && n < digits.size(); r /= 10)
+        digits[n++] = static_cast<char>('0' + r % 10);
+    while (n > 0)
+        bytes[len++] = digits[--n];
+    bytes[len++] = 'H';
+    if (g_tty.exit_newline)
+        bytes[len++] = '\n';
+    RawWrite(g_tty.out_fd, bytes.data(), len);
+}
+
 void GiveBack()
 {
     RawWrite(g_tty.out_fd, g_tty.give_back.data(), g_tty.give_back_len);
+    WriteExitCursor();
     if (g_tty.saved)
-        tcsetattr(g_tty.fd, TCSADRAIN, &g_tty.saved_modes);
+        SetModes(g_tty.saved_modes);
 }
 
 void NotifyResize()
@@ -86,10 +126,17 @@ void OnStop(int sig)
     if (g_tty.raw)
         GiveBack();
     SetHandler(sig, SIG_DFL);
+    // The signal is blocked while its handler runs: raised as it is, it
+    // would only come back to this handler once it returns.
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
     raise(SIGTSTP);  // stops here until continued
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
     SetHandler(sig, OnStop);
     if (g_tty.raw) {
-        tcsetattr(g_tty.fd, TCSADRAIN, &g_tty.raw_modes);
+        SetModes(g_tty.raw_modes);
         RawWrite(g_tty.out_fd, g_tty.take_again.data(), g_tty.take_again_len);
         NotifyResize();  // the screen may have changed meanwhile: repaint it
     }
@@ -103,7 +150,7 @@ void OnResize(int)
     errno = saved_errno;
 }
 
-void CopyBytes(std::array<char, 256>& to, std::size_t& len, std::string_view from)
+void CopyBytes(std::array<char, 1024>& to, std::size_t& len, std::string_view from)
 {
     len = std::min(from.size(), to.size());
     std::memcpy(to.data(), from.data(), len);
@@ -155,7 +202,7 @@ bool EnterRawMode()
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     g_tty.raw_modes = raw;
-    if (tcsetattr(g_tty.fd, TCSADRAIN, &raw) != 0)
+    if (SetModes(raw) != 0)
         return false;
     g_tty.raw = true;
     return true;
@@ -164,7 +211,7 @@ bool EnterRawMode()
 void RestoreTtyModes()
 {
     if (g_tty.raw && g_tty.saved)
-        tcsetattr(g_tty.fd, TCSADRAIN, &g_tty.saved_modes);
+        SetModes(g_tty.saved_modes);
     g_tty.raw = false;
 }
 
@@ -173,6 +220,17 @@ void SetTerminalStrings(int out_fd, std::string_view give_back, std::string_view
     g_tty.out_fd = out_fd;
     CopyBytes(g_tty.give_back, g_tty.give_back_len, give_back);
     CopyBytes(g_tty.take_again, g_tty.take_again_len, take_again);
+}
+
+void SetExitCursorRow(int row, bool newline)
+{
+    g_tty.exit_newline = newline ? 1 : 0;
+    g_tty.exit_row = row;
+}
+
+void IgnoreFileSizeSignal()
+{
+    SetHandler(SIGXFSZ, SIG_IGN);
 }
 
 void InstallSignalHandlers()

@@ -21,8 +21,15 @@ bool EnterRawMode();
 void RestoreTtyModes();
 
 // The bytes that give the screen back (sent before a stop or on a fatal
-// signal) and those that take it again after a stop; at most 255 each.
+// signal) and those that take it again after a stop; at most 1024 each.
 void SetTerminalStrings(int out_fd, std::string_view give_back, std::string_view take_again);
+// Where a program that leaves its last screen in the terminal puts the
+// cursor when a signal gives the terminal back: row, then a line feed when
+// newline (the row is the terminal's last). Row 0 leaves the cursor alone.
+void SetExitCursorRow(int row, bool newline);
+// A write beyond the file-size limit fails with EFBIG, reported as a full
+// disk is, instead of killing the program with the terminal still taken.
+void IgnoreFileSizeSignal();
 // SIGTERM, SIGHUP, SIGINT, SIGQUIT: give the terminal back and die of the
 // signal. SIGTSTP: give it back, stop, take it again. SIGWINCH and SIGCONT
 // make ResizeFd readable.

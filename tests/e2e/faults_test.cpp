@@ -382,6 +382,26 @@ TEST(FileSystemFills, ExportReportsOutOfDiskSpaceAndTheViewerGoesOn)
     EXPECT_NE(s.ScreenText().find("after: exit=0 size=8192"), std::string::npos) << s.ScreenText();
 }
 
+// Under a file-size limit the write that passes it fails as a full disk
+// does; the signal that comes with it neither kills the viewer nor leaves
+// the terminal raw.
+TEST(FileSystemFills, AFileSizeLimitReportsOutOfDiskSpace)
+{
+    TempDir dir;
+    PtyOptions options;
+    options.cwd = dir.path.string();
+    PtySession s({"/bin/sh", "-c", "ulimit -f 4 && exec " VTR_BUILD_DIR "/vtrman"}, 80, 25, options);
+    ASSERT_TRUE(s.WaitForText("Esc: quit")) << s.ScreenText() << s.StderrText();
+    s.Send("p");
+    Answer(s, {{"<P>rinter or <F>ile", "f"}, {"<W>hole manuscript", "w"}, {"style characters to file", "n"},
+               {"Send to file:", "manual.out\r"}});
+    ASSERT_TRUE(s.WaitForText("Out of disk space")) << s.ScreenText();
+    ExpectViewerGoesOn(s);
+    EXPECT_EQ(s.SttyAfter(), s.SttyBefore());
+    EXPECT_GT(fs::file_size(dir.path / "manual.out"), 0u);
+    EXPECT_LE(fs::file_size(dir.path / "manual.out"), 4096u);
+}
+
 // The path that needs no namespace: /dev/full fails every write with ENOSPC.
 TEST(FileSystemFills, ExportToDevFullReportsOutOfDiskSpace)
 {

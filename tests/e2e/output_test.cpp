@@ -147,4 +147,26 @@ TEST(PipedOutput, BothLocalesHaveTheSameLines)
     EXPECT_GT(lines(utf8.out).size(), 100u);
 }
 
+// The colour number is read with piped output too: a bad one prints the
+// valid range, as on a terminal; a good one still gives the plain text.
+TEST(PipedOutput, TheColourNumberIsCheckedAsOnATerminal)
+{
+    const Captured plain = RunManualPiped("C.UTF-8");
+    for (const char* bad : {"19", "-1", "x", "1x"}) {
+        SCOPED_TRACE(bad);
+        const Captured c = RunPiped({"/usr/bin/env", "LC_ALL=C.UTF-8", VTR_BUILD_DIR "/vtrman", bad});
+        EXPECT_EQ(c.status, 0) << c.err;
+        EXPECT_EQ(c.out, "\r\nValid colours 0..18\r\n");
+    }
+    for (const char* good : {"0", "18", " 5 "}) {
+        SCOPED_TRACE(good);
+        const Captured c = RunPiped({"/usr/bin/env", "LC_ALL=C.UTF-8", VTR_BUILD_DIR "/vtrman", good});
+        EXPECT_EQ(c.status, 0) << c.err;
+        EXPECT_EQ(c.out, plain.out);
+    }
+    // Two words are no colour number at all, as on a terminal.
+    const Captured two = RunPiped({"/usr/bin/env", "LC_ALL=C.UTF-8", VTR_BUILD_DIR "/vtrman", "19", "x"});
+    EXPECT_EQ(two.out, plain.out);
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -177,6 +178,40 @@ PtySession::~PtySession()
         vterm_free(vt_);
 }
 
+// In the session leader: what a job-control shell does for a command, or
+// for `program &` and a later `fg`. Ends with the job's status.
+[[noreturn]] static void RunAsJob(std::vector<char*>& args, std::vector<char*>& env, bool background)
+{
+    const pid_t job = fork();
+    if (job == 0) {
+        setpgid(0, 0);
+        if (!background) {
+            signal(SIGTTOU, SIG_IGN);
+            tcsetpgrp(STDIN_FILENO, getpid());
+            signal(SIGTTOU, SIG_DFL);
+        }
+        execve(args[0], args.data(), env.data());
+        _exit(127);
+    }
+    setpgid(job, job);
+    bool waiting_for_fg = background;
+    int status = 0;
+    while (waitpid(job, &status, WUNTRACED) == job) {
+        if (WIFSTOPPED(status)) {
+            if (waiting_for_fg) {
+                waiting_for_fg = false;
+                tcsetpgrp(STDIN_FILENO, job);
+            } else {
+                raise(SIGSTOP);
+            }
+            kill(-job, SIGCONT);
+            continue;
+        }
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+    _exit(126);
+}
+
 void PtySession::Start(const std::vector<std::string>& argv, const PtyOptions& options)
 {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
@@ -189,8 +224,10 @@ void PtySession::Start(const std::vector<std::string>& argv, const PtyOptions& o
     if (slave_ < 0)
         Fail("open slave");
     winsize ws{};
-    ws.ws_col = static_cast<unsigned short>(cols_);
-    ws.ws_row = static_cast<unsigned short>(rows_);
+    if (!options.no_size) {
+        ws.ws_col = static_cast<unsigned short>(cols_);
+        ws.ws_row = static_cast<unsigned short>(rows_);
+    }
     ioctl(master_, TIOCSWINSZ, &ws);
     stty_before_ = RunStty();
 
@@ -198,6 +235,7 @@ void PtySession::Start(const std::vector<std::string>& argv, const PtyOptions& o
     if (!options.stderr_to_terminal && pipe(err_pipe) != 0)
         Fail("pipe");
     std::vector<std::string> args = argv;
+    job_ = options.as_job || options.start_in_background;
     std::vector<std::string> env = ChildEnvironment(options);
     std::vector<char*> c_args = CStrings(args);
     std::vector<char*> c_env = CStrings(env);
@@ -215,6 +253,8 @@ void PtySession::Start(const std::vector<std::string>& argv, const PtyOptions& o
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0)
             _exit(126);
         closefrom(3);
+        if (options.as_job || options.start_in_background)
+            RunAsJob(c_args, c_env, options.start_in_background);
         execve(c_args[0], c_args.data(), c_env.data());
         _exit(127);
     }
@@ -288,8 +328,45 @@ void PtySession::Resize(int cols, int rows)
 
 void PtySession::Signal(int sig)
 {
-    if (pid_ > 0 && !exited_)
-        kill(pid_, sig);
+    if (pid_ <= 0 || exited_)
+        return;
+    if (job_ && sig != SIGCONT) {
+        const pid_t foreground = tcgetpgrp(master_);
+        if (foreground > 0 && foreground != pid_)
+            kill(-foreground, sig);
+        return;
+    }
+    kill(pid_, sig);
+}
+
+bool PtySession::WaitForStop(int timeout_ms)
+{
+    // SIGCHLD held back so that the wait can sleep on it; a stop before
+    // that is still seen by waitid.
+    sigset_t child;
+    sigemptyset(&child);
+    sigaddset(&child, SIGCHLD);
+    sigset_t old;
+    pthread_sigmask(SIG_BLOCK, &child, &old);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    bool stopped = false;
+    for (;;) {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(pid_), &info, WSTOPPED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid_) {
+            stopped = true;
+            break;
+        }
+        DrainOutput();
+        const int left = MsLeft(deadline);
+        if (left == 0)
+            break;
+        const timespec wait{left / 1000, static_cast<long>(left % 1000) * 1000000L};
+        sigtimedwait(&child, nullptr, &wait);
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    DrainOutput();
+    return stopped;
 }
 
 void PtySession::DrainOutput()

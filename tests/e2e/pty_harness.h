@@ -38,6 +38,17 @@ struct PtyOptions {
     std::string cwd;               // working directory; empty: the test's
     bool stdin_from_null = false;  // standard input /dev/null instead of the terminal
     bool stderr_to_terminal = false;
+    // The terminal reports a size of 0x0 (a serial line); the emulator
+    // still has the size given.
+    bool no_size = false;
+    // Run as a job-control shell runs a command: in a process group of its
+    // own under a small session leader, so that it can be stopped. A stop
+    // stops the leader too (WaitForStop sees it); continuing the leader
+    // continues the job.
+    bool as_job = false;
+    // As `program &` then `fg`: a job started in the background, brought to
+    // the foreground and continued once it stops on taking the terminal.
+    bool start_in_background = false;
 };
 
 // One cell as the terminal emulator shows it. Colours are palette indexes
@@ -63,8 +74,10 @@ public:
     void Send(std::string_view bytes);
     // Resizes the terminal; the program gets SIGWINCH.
     void Resize(int cols, int rows);
-    // Sends a signal to the program.
+    // Sends a signal to the program; to a job, SIGCONT goes by its leader.
     void Signal(int sig);
+    // Waits until the program is stopped (SIGTSTP, SIGTTOU, ...).
+    bool WaitForStop(int timeout_ms = 10000);
 
     // Waits until the screen contains text (false on exit or time-out).
     bool WaitForText(std::string_view text, int timeout_ms = 10000);
@@ -96,6 +109,8 @@ public:
     // ended (empty until then).
     const std::string& SttyBefore() const { return stty_before_; }
     const std::string& SttyAfter();
+    // `stty -g` on the terminal now, while the program runs or is stopped.
+    std::string SttyNow() { return RunStty(); }
 
 private:
     void Start(const std::vector<std::string>& argv, const PtyOptions& options);
@@ -114,6 +129,7 @@ private:
     int stderr_pipe_ = -1;
     int pidfd_ = -1;
     pid_t pid_ = -1;
+    bool job_ = false;
     bool exited_ = false;
     int exit_status_ = -1;
     VTerm* vt_ = nullptr;

@@ -151,6 +151,23 @@ TEST(FindText, RepeatFindsTheNextMatchWithoutOverlapOrWrapAround)
     EXPECT_EQ(x.Highlighted(3), Span(1, 2));
 }
 
+// A Find that fails keeps the last match as the place Repeat goes on from.
+TEST(FindText, AFailedFindLeavesResumePosAtTheLastMatch)
+{
+    FindFixture x("#X\rxxy\r");
+    x.Find("x");
+    EXPECT_EQ(x.Highlighted(2), Span(1, 1));
+    const TextPos first_x = x.f.v->ResumePos;
+    // "xy" is not found in "xxy": the second x breaks the match and is not tried again.
+    x.Find("xy");
+    EXPECT_EQ(x.MessagesShown(), 1);
+    EXPECT_EQ(x.f.v->ResumePos, first_x);
+    x.Repeat();
+    EXPECT_EQ(x.MessagesShown(), 1);
+    EXPECT_EQ(x.Highlighted(2), Span(2, 3));
+    EXPECT_EQ(x.f.v->ResumePos, first_x + 2);
+}
+
 TEST(FindText, RepeatWalksThroughTheDocumentMatchByMatch)
 {
     FindFixture x(Document(60, {{3, "one mark"}, {25, "two mark"}, {50, "three mark"}}));
