@@ -258,18 +258,19 @@ void TerminalHost::PumpKeys(Pc& pc, int timeout_ms)
 bool TerminalHost::WaitForFdOrKey(Pc& pc, int fd, short events, int timeout_ms)
 {
     EnsureActive(pc);
+    FollowResize(pc);
     ReadAvailable();
+    const int keys_before = pc.keys.count;
+    DecodePending(pc);
     int wait = timeout_ms;
-    if (DecodePending(pc) > 0)
+    if (pc.keys.count > keys_before)
         wait = 0;
     else if (pending_len_ > 0)
         wait = std::min(wait, EscapeWaitLeft());
     std::array<pollfd, 3> fds = {{{in_fd_, POLLIN, 0}, {ResizeFd(), POLLIN, 0}, {fd, events, 0}}};
     const int n = poll(fds.data(), fds.size(), wait);
-    if (n > 0 && (fds[1].revents & POLLIN) && TakeResize()) {
-        ApplyResize();
-        PresentScreen(presenter, pc);
-    }
+    if (n > 0 && (fds[1].revents & POLLIN))
+        FollowResize(pc);
     ReadAvailable();
     DecodePending(pc);
     return fd >= 0 && n > 0 && fds[2].revents != 0;
