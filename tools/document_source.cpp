@@ -127,8 +127,7 @@ bool ExpandByte(std::string_view body, std::string& out, std::string& error)
         return false;
     }
     if (value == 10 || value == 13) {
-        error = std::string("{").append(body).append(
-            "} would end a line; end the source line instead");
+        error = "{" + std::string(body) + "} would end a line; end the source line instead";
         return false;
     }
     out.append(times, static_cast<char>(value));
