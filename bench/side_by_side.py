@@ -9,7 +9,8 @@ table: bytes and median milliseconds per key for every step and the ratio
 ours / less; the time to the first full screen (best, median and processor
 time of many start-ups); peak resident memory (the high-water mark the kernel
 keeps for the program); the processor ticks used while waiting 2 s for a key;
-each against its target. Then the instructions per key of our viewer in the
+the size of the bound document's program file beside less's; each against
+its target. Then the instructions per key of our viewer in the
 headless backend under callgrind.
 
     bench/side_by_side.py --build build [--runs 3] [--quiet-ms 40] [--launches 31]
@@ -334,6 +335,10 @@ def run_program(kind, argv, env, cwd, runs, quiet_ms):
     return summary
 
 
+# The largest a bound document may be, in bytes.
+BOUND_FILE_TARGET = 300 * 1024
+
+
 def ratio(a, b):
     return a / b if b else float("inf") if a else 1.0
 
@@ -379,6 +384,12 @@ def print_table(docs, results):
         print(f"{'idle 2 s: CPU ticks':<22}{ours['idle_ticks']:>11}{less['idle_ticks']:>11}"
               f"{'':>36}  {mark(ok)} (target 0)")
         print(f"{'idle 2 s: bytes':<22}{ours['idle_bytes']:>11}{less['idle_bytes']:>11}")
+        # A bound document ships as a program: its whole file against less's.
+        ok = ours["file_bytes"] <= BOUND_FILE_TARGET
+        all_met &= ok
+        print(f"{'program file, bytes':<22}{ours['file_bytes']:>11}{less['file_bytes']:>11}"
+              f"{ratio(ours['file_bytes'], less['file_bytes']):>7.2f}{'':>29}  {mark(ok)}"
+              f" (target {BOUND_FILE_TARGET // 1024} KB)")
     return all_met
 
 
@@ -446,6 +457,8 @@ def main():
             "ours": run_program("ours", [bound], env, work, a.runs, a.quiet_ms),
             "less": run_program("less", [a.less, txt], env, work, a.runs, a.quiet_ms),
         }
+        results[name]["ours"]["file_bytes"] = os.path.getsize(bound)
+        results[name]["less"]["file_bytes"] = os.path.getsize(os.path.realpath(a.less))
         startup = measure_startups({"ours": [bound], "less": [a.less, txt]}, env, work, a.launches)
         for kind in ("ours", "less"):
             (results[name][kind]["startup_ms"], results[name][kind]["startup_best_ms"],

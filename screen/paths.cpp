@@ -65,6 +65,6 @@ ShortString FullPath(std::string_view name)
     for (int k = 0; k < count; ++k)
         out += "/" + parts[k];
     if (out.empty())
-        out = "/";
+        out.push_back('/');
     return ShortString(out);
 }

@@ -46,7 +46,7 @@ int main(int argc, char** argv)
     TerminalOptions options;
     options.alternate_screen = true;
     return RunOnTerminal(argc, argv, options, [](Pc& pc) {
-        static Viewer viewer;
+        Viewer viewer;
         viewer.pc = &pc;
         viewer.doc = &g_document_image;
         viewer.flags = &g_document_flags;

@@ -1,12 +1,15 @@
 #!/bin/sh
 # Installs the build into a temporary prefix as a user would, checks the
 # files, binds a small document with the installed vtrbind (which must find
-# the installed vtrman beside it) and runs the result in a pseudo-terminal.
-#   install_test.sh BUILD_DIR INSTALLED_CHECK DATA_DIR
+# the installed vtrman beside it) and runs the result in a pseudo-terminal,
+# and binds the built-in manual to see that it stays within SIZE_LIMIT bytes.
+#   install_test.sh BUILD_DIR INSTALLED_CHECK DATA_DIR SIZE_LIMIT
 set -eu
 build=$(cd "$1" && pwd)
 check=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 data=$(cd "$3" && pwd)
+size_limit=$4
+here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/vtr-install-XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 prefix=$tmp/prefix
@@ -19,8 +22,9 @@ cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 || {
 
 missing=0
 for file in bin/vtrman bin/vtrprint bin/vtrbind \
-            share/man/man1/vtrman.1 share/man/man1/vtrprint.1 share/man/man1/vtrbind.1 \
-            share/man/man5/vantor.prn.5 share/man/man5/vtrbind-markup.5; do
+            share/man/man1/vtrman.1.gz share/man/man1/vtrprint.1.gz share/man/man1/vtrbind.1.gz \
+            share/man/man5/vantor.prn.5.gz share/man/man5/vtrbind-markup.5.gz \
+            share/doc/vantor/README.md share/doc/vantor/copyright share/doc/vantor/changelog.gz; do
     if [ ! -f "$prefix/$file" ]; then
         echo "not installed: $file"
         missing=1
@@ -39,3 +43,4 @@ cd "$tmp"
 }
 [ -x "$tmp/sample" ] || { echo "the bound document is not executable"; exit 1; }
 "$check" "$tmp/sample" "$data/sample_screen.txt"
+sh "$here/check_bound_size.sh" "$prefix/bin/vtrbind" "$build/docs/manual.txt" "$size_limit"
