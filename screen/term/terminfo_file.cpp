@@ -259,6 +259,7 @@ bool ParseTerminfo(TerminfoEntry& e)
     at += e.table_size;
     if (at > e.size)
         return false;
+    e.ext_bools = e.ext_numbers = e.ext_strings = e.ext_names = e.ext_table = 0;
     e.ext_bool_count = e.ext_number_count = e.ext_string_count = 0;
     e.ext_table_size = e.ext_names_base = 0;
     return ParseExtended(e, at);
@@ -290,11 +291,9 @@ int TerminfoNumber(const TerminfoEntry& e, std::string_view name)
         return index < e.number_count ? NumberAt(e, e.numbers + width * index) : -1;
     }
     const long i = ExtendedIndex(e, name);
-    if (i < 0)
-        return -1;
     const std::size_t index = static_cast<std::size_t>(i) - e.ext_bool_count;
-    if (static_cast<std::size_t>(i) < e.ext_bool_count || index >= e.ext_number_count)
-        return -1;
+    if (i < 0 || static_cast<std::size_t>(i) < e.ext_bool_count || index >= e.ext_number_count)
+        return -2;
     return NumberAt(e, e.ext_numbers + width * index);
 }
 

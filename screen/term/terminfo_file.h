@@ -37,7 +37,8 @@ bool ParseTerminfo(TerminfoEntry& entry);
 bool LoadTerminfo(const char* term, TerminfoEntry& entry);
 
 // Capability values by short name, standard or user-defined. A missing or
-// cancelled capability reads as false, -1 and an empty string.
+// cancelled capability reads as false, -1 and an empty string; a number the
+// entry does not define at all reads as -2, as in the system library.
 bool TerminfoFlag(const TerminfoEntry& entry, std::string_view name);
 int TerminfoNumber(const TerminfoEntry& entry, std::string_view name);
 std::string_view TerminfoString(const TerminfoEntry& entry, std::string_view name);
