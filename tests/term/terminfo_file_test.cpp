@@ -15,6 +15,20 @@
 #include <curses.h>
 #include <term.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VTR_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(VTR_LEAK_CHECKED)
+// The system library, our reference here, keeps what a failed set-up
+// allocated; only its leaks are excused.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libtinfo.so\n";
+}
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
