@@ -4,10 +4,8 @@
 #include <cstring>
 #include <string_view>
 
-#include <curses.h>
-#include <term.h>
-
 #include "screen/term/key_tables.h"
+#include "screen/term/terminfo_file.h"
 
 namespace {
 
@@ -70,15 +68,12 @@ constexpr std::array<NamedKeyString, 46> kKeyCapabilities = {{
 }};
 
 // A string capability, or empty when the terminal lacks it.
-std::string StringCap(const char* name)
+std::string StringCap(const TerminfoEntry& entry, std::string_view name)
 {
-    char* value = tigetstr(name);
-    if (value == nullptr || value == reinterpret_cast<char*>(-1))
-        return {};
-    return value;
+    return std::string(TerminfoString(entry, name));
 }
 
-void LoadKeyStrings(TermCaps& caps, std::string_view term)
+void LoadKeyStrings(TermCaps& caps, const TerminfoEntry& entry, std::string_view term)
 {
     caps.keys.rxvt_function_keys = term.starts_with("rxvt") || term.starts_with("urxvt");
     for (const NamedKeyString& k : kKeyCapabilities) {
@@ -86,18 +81,18 @@ void LoadKeyStrings(TermCaps& caps, std::string_view term)
         // programs use the latter.
         if (caps.keys.rxvt_function_keys && k.key >= NamedKey::kF11 && k.mod == Modifier::kPlain)
             continue;
-        AddKeyString(caps.keys, StringCap(k.capability), NamedKeyCode(k.key, k.mod));
+        AddKeyString(caps.keys, StringCap(entry, k.capability), NamedKeyCode(k.key, k.mod));
     }
     if (!caps.keys.rxvt_function_keys) {
         // kf13..kf22 are the shifted F1..F10 where terminals follow xterm.
         for (int i = 0; i < 10; ++i) {
             const std::string name = "kf" + std::to_string(13 + i);
-            AddKeyString(caps.keys, StringCap(name.c_str()),
+            AddKeyString(caps.keys, StringCap(entry, name),
                          NamedKeyCode(static_cast<NamedKey>(static_cast<int>(NamedKey::kF1) + i),
                                       Modifier::kShift));
         }
     }
-    AddKeyString(caps.keys, StringCap("kcbt"), keytables::kBackTab);
+    AddKeyString(caps.keys, StringCap(entry, "kcbt"), keytables::kBackTab);
 }
 
 struct FamilyFeatures {
@@ -144,7 +139,7 @@ void SetFamilyFeatures(TermCaps& caps, std::string_view term, bool xterm_flag)
     }
 }
 
-bool LoadTermCaps(const char* term, int fd, TermCaps& caps, std::string& error)
+bool LoadTermCaps(const char* term, TermCaps& caps, std::string& error)
 {
     if (term == nullptr || *term == '\0') {
         error = "TERM is not set: cannot tell what the terminal understands";
@@ -156,26 +151,28 @@ bool LoadTermCaps(const char* term, int fd, TermCaps& caps, std::string& error)
         error = cannot_move;
         return false;
     }
-    int status = 0;
-    if (setupterm(term, fd, &status) != OK) {
+    // Where the terminal is unknown or its description unusable, the
+    // ANSI basics every terminal of interest understands are assumed.
+    static TerminfoEntry entry;
+    if (!LoadTerminfo(term, entry)) {
         LoadPlainAnsi(caps);
         return true;
     }
-    caps.cursor_addressing = !StringCap("cup").empty();
+    caps.cursor_addressing = !TerminfoString(entry, "cup").empty();
     if (!caps.cursor_addressing) {
         error = cannot_move;
         return false;
     }
-    caps.colors = tigetnum("colors");
-    caps.bce = tigetflag("bce") > 0;
-    caps.scroll_n = !StringCap("indn").empty() && !StringCap("rin").empty();
-    caps.enter_alternate = StringCap("smcup");
-    caps.exit_alternate = StringCap("rmcup");
-    caps.acsc_pairs = StringCap("acsc");
-    caps.enter_acs = StringCap("smacs");
-    caps.exit_acs = StringCap("rmacs");
-    caps.enable_acs = StringCap("enacs");
-    SetFamilyFeatures(caps, term, tigetflag("XT") > 0);
-    LoadKeyStrings(caps, term);
+    caps.colors = TerminfoNumber(entry, "colors");
+    caps.bce = TerminfoFlag(entry, "bce");
+    caps.scroll_n = !TerminfoString(entry, "indn").empty() && !TerminfoString(entry, "rin").empty();
+    caps.enter_alternate = StringCap(entry, "smcup");
+    caps.exit_alternate = StringCap(entry, "rmcup");
+    caps.acsc_pairs = StringCap(entry, "acsc");
+    caps.enter_acs = StringCap(entry, "smacs");
+    caps.exit_acs = StringCap(entry, "rmacs");
+    caps.enable_acs = StringCap(entry, "enacs");
+    SetFamilyFeatures(caps, term, TerminfoFlag(entry, "XT"));
+    LoadKeyStrings(caps, entry, term);
     return true;
 }

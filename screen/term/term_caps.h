@@ -31,8 +31,8 @@ struct TermCaps {
 // alternate scroll mode and window titles. xterm_flag is terminfo's XT.
 void SetFamilyFeatures(TermCaps& caps, std::string_view term, bool xterm_flag);
 
-// Loads the description of term for the terminal on fd. Returns false, with
+// Loads the description of term from the terminfo database. Returns false, with
 // a one-line reason in error, when TERM is unset or names a terminal that
 // cannot address the cursor. A TERM the database does not know loads the
 // plain ANSI description with described = false.
-bool LoadTermCaps(const char* term, int fd, TermCaps& caps, std::string& error);
+bool LoadTermCaps(const char* term, TermCaps& caps, std::string& error);

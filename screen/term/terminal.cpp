@@ -138,7 +138,7 @@ int RunOnTerminal(int argc, char** argv, const TerminalOptions& options,
     const char* term = std::getenv("TERM");
     TermCaps caps;
     std::string error;
-    if (!LoadTermCaps(term, STDOUT_FILENO, caps, error))
+    if (!LoadTermCaps(term, caps, error))
         return Refuse(program, error);
     const DisplayProfile* profile = ChooseProfile(caps.colors, error);
     if (profile == nullptr)

@@ -50,7 +50,6 @@ sort >"$tmp/expected" <<'LIST'
 -rw-r--r-- root/root ./usr/share/doc/vantor/README.md
 -rw-r--r-- root/root ./usr/share/doc/vantor/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/vantor/copyright
--rw-r--r-- root/root ./usr/share/lintian/overrides/vantor
 -rw-r--r-- root/root ./usr/share/man/man1/vtrbind.1.gz
 -rw-r--r-- root/root ./usr/share/man/man1/vtrman.1.gz
 -rw-r--r-- root/root ./usr/share/man/man1/vtrprint.1.gz
