@@ -177,19 +177,25 @@ std::string LongText()
     return text;
 }
 
+// The printer: a FIFO of 16 KiB that host reads from, non-blocking.
+void MakeFifoPrinter(const TempDir& dir, FifoReaderHost& host, Pc& pc)
+{
+    const fs::path fifo = dir.path / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    host.reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(host.reader, 0);
+    fcntl(host.reader, F_SETPIPE_SZ, 16384);
+    pc.dos.printer_path = fifo.string();
+}
+
 TEST(PrinterStall, APrinterThatTakesBytesAgainGetsThemAllInOrder)
 {
     TempDir dir;
     FifoReaderHost host;
     Pc pc;
     ResetPc(pc, host, kProfileVga, 25);
-    const fs::path fifo = dir.path / "fifo";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    host.reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(host.reader, 0);
-    fcntl(host.reader, F_SETPIPE_SZ, 16384);
+    ASSERT_NO_FATAL_FAILURE(MakeFifoPrinter(dir, host, pc));
     host.read_waits = 1000;
-    pc.dos.printer_path = fifo.string();
     const std::string text = LongText();
     TextFile f;
     BindFile(f, "LPT1");
@@ -214,12 +220,7 @@ TEST(PrinterStall, EscGivesUpTheWriteAndStaysForTheOutputLoop)
     FifoReaderHost host;
     Pc pc;
     ResetPc(pc, host, kProfileVga, 25);
-    const fs::path fifo = dir.path / "fifo";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    host.reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(host.reader, 0);
-    fcntl(host.reader, F_SETPIPE_SZ, 16384);
-    pc.dos.printer_path = fifo.string();
+    ASSERT_NO_FATAL_FAILURE(MakeFifoPrinter(dir, host, pc));
     // A key other than Esc changes nothing; the Esc a few looks later ends the wait.
     host.Keys({'x'}, 2).Keys({0x011B}, 2);
     TextFile f;
