@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "screen/headless.h"
-#include "screen/term/presenter.h"
-#include "screen/toolkit.h"
+#include "host/headless.h"
+#include "host/term/presenter.h"
+#include "pc/toolkit.h"
 #include "viewer/viewer.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "pty_harness.h"
-#include "screen/headless.h"
-#include "screen/term/presenter.h"
-#include "screen/toolkit.h"
+#include "host/headless.h"
+#include "host/term/presenter.h"
+#include "pc/toolkit.h"
 
 namespace {
 

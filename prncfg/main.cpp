@@ -1,6 +1,6 @@
 #include "prncfg/prncfg.h"
-#include "screen/term/terminal.h"
-#include "screen/toolkit.h"
+#include "host/term/terminal.h"
+#include "pc/toolkit.h"
 
 int main(int argc, char** argv)
 {

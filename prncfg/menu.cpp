@@ -1,10 +1,10 @@
 #include <string_view>
 
 #include "prncfg/prncfg.h"
-#include "screen/console.h"
-#include "screen/dos.h"
-#include "screen/keyboard.h"
-#include "screen/toolkit.h"
+#include "pc/console.h"
+#include "pc/dos.h"
+#include "pc/keyboard.h"
+#include "pc/toolkit.h"
 
 namespace {
 

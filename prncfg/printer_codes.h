@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "screen/types.h"
+#include "pc/types.h"
 
 constexpr std::size_t kCodeCount = 30;
 constexpr std::uint8_t kPrinterTypeCount = 8;

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "prncfg/printer_codes.h"
-#include "screen/dos.h"
-#include "screen/pc.h"
-#include "screen/types.h"
+#include "pc/dos.h"
+#include "pc/pc.h"
+#include "pc/types.h"
 
 constexpr std::string_view kProgramFile = "vantor.exe";
 constexpr std::string_view kPrinterFileName = "vantor.prn";

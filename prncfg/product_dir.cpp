@@ -1,8 +1,8 @@
 #include <string_view>
 
 #include "prncfg/prncfg.h"
-#include "screen/console.h"
-#include "screen/dos.h"
+#include "pc/console.h"
+#include "pc/dos.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "prncfg/prncfg.h"
-#include "screen/dos.h"
+#include "pc/dos.h"
 
 void RunPrinterConfig(Pc& pc)
 {

@@ -2,9 +2,9 @@
 #include <string_view>
 
 #include "prncfg/prncfg.h"
-#include "screen/console.h"
-#include "screen/dos.h"
-#include "screen/replace_file.h"
+#include "pc/console.h"
+#include "pc/dos.h"
+#include "pc/files/replace_file.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "screen/dos.h"
+#include "pc/dos.h"
 #include "viewer/viewer.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <cstdint>
 
-#include "screen/console.h"
-#include "screen/toolkit.h"
+#include "pc/console.h"
+#include "pc/toolkit.h"
 #include "viewer/viewer.h"
 
 namespace {

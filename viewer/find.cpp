@@ -1,7 +1,7 @@
 #include <cstdint>
 
-#include "screen/dos.h"
-#include "screen/toolkit.h"
+#include "pc/dos.h"
+#include "pc/toolkit.h"
 #include "viewer/viewer.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "screen/keyboard.h"
-#include "screen/toolkit.h"
+#include "pc/keyboard.h"
+#include "pc/toolkit.h"
 #include "viewer/viewer.h"
 
 namespace {

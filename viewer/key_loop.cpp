@@ -1,6 +1,6 @@
-#include "screen/bios.h"
-#include "screen/dos.h"
-#include "screen/keyboard.h"
+#include "pc/bios.h"
+#include "pc/dos.h"
+#include "pc/keyboard.h"
 #include "viewer/viewer.h"
 
 namespace {

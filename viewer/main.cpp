@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "screen/dos.h"
-#include "screen/term/terminal.h"
-#include "screen/toolkit.h"
+#include "pc/dos.h"
+#include "host/term/terminal.h"
+#include "pc/toolkit.h"
 #include "viewer/plain_text.h"
 #include "viewer/startup.h"
 #include "viewer/viewer.h"

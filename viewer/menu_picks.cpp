@@ -1,6 +1,6 @@
 #include <cstdint>
 
-#include "screen/console.h"
+#include "pc/console.h"
 #include "viewer/viewer.h"
 
 namespace {

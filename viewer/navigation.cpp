@@ -1,5 +1,5 @@
-#include "screen/console.h"
-#include "screen/toolkit.h"
+#include "pc/console.h"
+#include "pc/toolkit.h"
 #include "viewer/viewer.h"
 
 // The moves compute in unsigned 16-bit arithmetic, as the viewer always has;

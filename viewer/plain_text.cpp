@@ -1,6 +1,6 @@
 #include "viewer/plain_text.h"
 
-#include "screen/cp437.h"
+#include "pc/cp437.h"
 #include "viewer/viewer.h"
 
 static void AppendByte(std::string& out, std::uint8_t c, bool utf8)

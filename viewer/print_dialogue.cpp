@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "screen/console.h"
-#include "screen/toolkit.h"
+#include "pc/console.h"
+#include "pc/toolkit.h"
 #include "viewer/print_run.h"
 
 namespace {

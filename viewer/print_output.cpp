@@ -1,11 +1,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "screen/bios.h"
-#include "screen/console.h"
-#include "screen/keyboard.h"
-#include "screen/print_job.h"
-#include "screen/toolkit.h"
+#include "pc/bios.h"
+#include "pc/console.h"
+#include "pc/keyboard.h"
+#include "pc/printer/print_job.h"
+#include "pc/toolkit.h"
 #include "viewer/print_run.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "screen/dos.h"
+#include "pc/dos.h"
 #include "viewer/viewer.h"
 
 struct PrintRun {

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <array>
 
-#include "screen/console.h"
-#include "screen/toolkit.h"
+#include "pc/console.h"
+#include "pc/toolkit.h"
 #include "viewer/viewer.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "viewer/startup.h"
 
-#include "screen/console.h"
-#include "screen/dos.h"
-#include "screen/toolkit.h"
+#include "pc/console.h"
+#include "pc/dos.h"
+#include "pc/toolkit.h"
 
 namespace {
 

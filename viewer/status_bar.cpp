@@ -1,7 +1,7 @@
-#include "screen/console.h"
-#include "screen/dos.h"
-#include "screen/keyboard.h"
-#include "screen/toolkit.h"
+#include "pc/console.h"
+#include "pc/dos.h"
+#include "pc/keyboard.h"
+#include "pc/toolkit.h"
 #include "viewer/viewer.h"
 
 namespace {

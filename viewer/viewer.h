@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "screen/pc.h"
-#include "screen/types.h"
+#include "pc/pc.h"
+#include "pc/types.h"
 #include "viewer/document_image.h"
 
 constexpr std::uint8_t kTab = 9, kCr = 13, kMarker = 15;

@@ -1,8 +1,8 @@
 #include <array>
 
-#include "screen/console.h"
-#include "screen/toolkit.h"
-#include "screen/window.h"
+#include "pc/console.h"
+#include "pc/toolkit.h"
+#include "pc/window.h"
 #include "viewer/viewer.h"
 
 namespace {

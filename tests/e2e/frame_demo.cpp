@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
-#include "screen/console.h"
-#include "screen/keyboard.h"
-#include "screen/term/terminal.h"
-#include "screen/toolkit.h"
+#include "pc/console.h"
+#include "pc/keyboard.h"
+#include "host/term/terminal.h"
+#include "pc/toolkit.h"
 
 namespace {
 

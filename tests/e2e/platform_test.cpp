@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "pty_harness.h"
-#include "screen/cp437.h"
+#include "pc/cp437.h"
 
 namespace {
 

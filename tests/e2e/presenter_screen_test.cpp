@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "screen/console.h"
-#include "screen/cp437.h"
-#include "screen/headless.h"
-#include "screen/term/presenter.h"
-#include "screen/toolkit.h"
+#include "pc/console.h"
+#include "pc/cp437.h"
+#include "host/headless.h"
+#include "host/term/presenter.h"
+#include "pc/toolkit.h"
 
 extern "C" {
 #include <vterm.h>

@@ -1,6 +1,6 @@
 #include "pty_harness.h"
 
-#include "screen/cp437.h"
+#include "pc/cp437.h"
 
 #include <array>
 #include <cerrno>

@@ -17,9 +17,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "screen/dos.h"
-#include "screen/headless.h"
-#include "screen/toolkit.h"
+#include "pc/dos.h"
+#include "host/headless.h"
+#include "pc/toolkit.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "viewer/viewer.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "screen/headless.h"
+#include "host/headless.h"
 
 // The fuzzer's bytes taken front to back; past the end every field reads 0
 // or empty, so that any input is a whole input.

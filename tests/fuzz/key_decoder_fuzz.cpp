@@ -15,7 +15,7 @@
 #include <span>
 #include <vector>
 
-#include "screen/term/key_decoder.h"
+#include "host/term/key_decoder.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

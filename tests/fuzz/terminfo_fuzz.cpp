@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "screen/term/terminfo_file.h"
+#include "host/term/terminfo_file.h"
 
 namespace {
 

@@ -27,8 +27,8 @@
 #include <memory>
 #include <span>
 
-#include "screen/headless.h"
-#include "screen/toolkit.h"
+#include "host/headless.h"
+#include "pc/toolkit.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "viewer/viewer.h"
 

@@ -28,13 +28,13 @@
 #include <vector>
 
 #include "tests/fuzz/fuzz_support.h"
-#include "tools/document_encoding.h"
-#include "tools/document_findings.h"
-#include "tools/document_input.h"
-#include "tools/document_source.h"
-#include "tools/markup_output.h"
-#include "tools/viewer_file.h"
-#include "tools/vtrbind_cli.h"
+#include "binder/document_encoding.h"
+#include "binder/document_findings.h"
+#include "binder/document_input.h"
+#include "binder/document_source.h"
+#include "binder/markup_output.h"
+#include "binder/viewer_file.h"
+#include "binder/vtrbind_cli.h"
 #include "viewer/viewer.h"
 
 namespace {

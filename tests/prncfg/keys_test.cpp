@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "prncfg_fixture.h"
-#include "screen/toolkit.h"
+#include "pc/toolkit.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "prncfg/prncfg.h"
-#include "screen/toolkit.h"
+#include "pc/toolkit.h"
 
 namespace fs = std::filesystem;
 

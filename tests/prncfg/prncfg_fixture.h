@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/headless.h"
+#include "host/headless.h"
 
 class PrncfgTest : public ::testing::Test {
 protected:

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "prncfg_fixture.h"
-#include "screen/console.h"
-#include "screen/toolkit.h"
+#include "pc/console.h"
+#include "pc/toolkit.h"
 
 namespace {
 

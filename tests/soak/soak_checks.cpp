@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "screen/headless.h"
-#include "screen/toolkit.h"
+#include "host/headless.h"
+#include "pc/toolkit.h"
 
 namespace {
 

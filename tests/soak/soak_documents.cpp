@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "tools/document_input.h"
+#include "binder/document_input.h"
 #include "viewer/document_image.h"
 
 namespace {

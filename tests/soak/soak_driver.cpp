@@ -7,7 +7,7 @@
 #include <csignal>
 #include <string_view>
 
-#include "screen/dos.h"
+#include "pc/dos.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <random>
 #include <string>
 
-#include "screen/headless.h"
+#include "host/headless.h"
 #include "tests/soak/soak_checks.h"
 
 // An invariant that failed, or a viewer that stopped asking for keys.

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "screen/toolkit.h"
+#include "pc/toolkit.h"
 #include "tests/soak/soak_documents.h"
 #include "tests/soak/soak_driver.h"
-#include "tools/document_findings.h"
+#include "binder/document_findings.h"
 #include "viewer/viewer.h"
 
 namespace fs = std::filesystem;

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "screen/console.h"
-#include "screen/headless.h"
-#include "screen/toolkit.h"
+#include "pc/console.h"
+#include "host/headless.h"
+#include "pc/toolkit.h"
 #include "viewer/viewer.h"
 #include "viewer/viewer_fixture.h"
 

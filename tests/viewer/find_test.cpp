@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "golden.h"
-#include "screen/headless.h"
-#include "screen/toolkit.h"
+#include "host/headless.h"
+#include "pc/toolkit.h"
 #include "viewer/viewer.h"
 #include "viewer/viewer_fixture.h"
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "screen/headless.h"
+#include "host/headless.h"
 
 std::string CompareWithGolden(const Pc& pc, const std::string& name)
 {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "screen/pc.h"
+#include "pc/pc.h"
 
 // Compares the 80 x H dump of pc with data/<name>; returns a test failure
 // message or an empty string.

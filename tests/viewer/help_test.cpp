@@ -3,8 +3,8 @@
 #include <string>
 
 #include "golden.h"
-#include "screen/headless.h"
-#include "screen/toolkit.h"
+#include "host/headless.h"
+#include "pc/toolkit.h"
 #include "viewer/viewer.h"
 #include "viewer/viewer_fixture.h"
 

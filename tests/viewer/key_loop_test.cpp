@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "screen/keyboard.h"
+#include "pc/keyboard.h"
 #include "test_documents.h"
 #include "viewer_fixture.h"
 

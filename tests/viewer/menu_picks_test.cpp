@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "screen/headless.h"
+#include "host/headless.h"
 #include "viewer/viewer.h"
 #include "viewer/viewer_fixture.h"
 

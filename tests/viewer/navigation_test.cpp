@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "screen/toolkit.h"
+#include "pc/toolkit.h"
 #include "test_documents.h"
 #include "viewer_fixture.h"
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/headless.h"
+#include "host/headless.h"
 #include "viewer/test_documents.h"
 #include "viewer/viewer.h"
 #include "viewer/viewer_fixture.h"

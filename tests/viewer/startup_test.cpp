@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "golden.h"
-#include "screen/console.h"
-#include "screen/toolkit.h"
+#include "pc/console.h"
+#include "pc/toolkit.h"
 #include "test_documents.h"
 #include "viewer_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "screen/headless.h"
+#include "host/headless.h"
 
 // The made-up example document: an "f" header, a two-choice main menu, a tab
 // and a highlighted word; 113 bytes, 7 lines.

@@ -1,6 +1,6 @@
 #include "viewer/viewer_fixture.h"
 
-#include "screen/toolkit.h"
+#include "pc/toolkit.h"
 
 RunResult ViewerFixture::Run(std::vector<std::string> args)
 {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "screen/headless.h"
+#include "host/headless.h"
 #include "viewer/viewer.h"
 
 struct ViewerFixture {

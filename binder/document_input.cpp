@@ -1,0 +1,91 @@
+#include "binder/document_input.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::uint8_t kCrByte = 13, kLfByte = 10;
+
+void Keep(DocumentBytes& d, std::uint8_t c)
+{
+    if (d.size < d.bytes.size())
+        d.bytes[d.size] = c;
+    ++d.size;
+}
+
+}  // namespace
+
+void AppendConverted(DocumentBytes& d, std::span<const std::uint8_t> chunk)
+{
+    for (std::uint8_t c : chunk) {
+        if (c == kLfByte) {
+            if (!d.after_cr)
+                Keep(d, kCrByte);
+            d.after_cr = false;
+            continue;
+        }
+        Keep(d, c);
+        d.after_cr = c == kCrByte;
+    }
+}
+
+std::span<const std::uint8_t> KeptBytes(const DocumentBytes& d)
+{
+    return {d.bytes.data(), d.size < d.bytes.size() ? d.size : d.bytes.size()};
+}
+
+bool FitsRecord(const DocumentBytes& d) { return d.size <= kMaxDocumentBytes; }
+
+void AppendLiteral(DocumentBytes& d, std::uint8_t c)
+{
+    Keep(d, c);
+    d.after_cr = false;
+}
+
+bool ReadRawFile(const std::string& path, std::vector<std::uint8_t>& raw, bool& cut_short,
+                 std::string& error)
+{
+    const bool from_stdin = path == "-";
+    const int fd = from_stdin ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot open " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::array<std::uint8_t, 16384> chunk;
+    bool ok = true;
+    cut_short = false;
+    for (;;) {
+        const ssize_t n = read(fd, chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = "cannot read " + (from_stdin ? std::string("standard input") : path) + ": " +
+                    std::strerror(errno);
+            ok = false;
+        }
+        if (n <= 0)
+            break;
+        raw.insert(raw.end(), chunk.begin(), chunk.begin() + n);
+        if (raw.size() >= kReadLimit) {
+            cut_short = true;
+            break;
+        }
+    }
+    if (!from_stdin)
+        close(fd);
+    return ok;
+}
+
+bool ReadDocument(const std::string& path, DocumentBytes& d, std::string& error)
+{
+    std::vector<std::uint8_t> raw;
+    bool cut_short = false;
+    if (!ReadRawFile(path, raw, cut_short, error))
+        return false;
+    AppendConverted(d, raw);
+    d.cut_short = cut_short;
+    return true;
+}

@@ -1,0 +1,168 @@
+#include "host/term/terminal.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "host/term/term_caps.h"
+#include "host/term/terminal_host.h"
+#include "host/term/tty.h"
+
+namespace {
+
+constexpr int kMinCols = 80, kMinRows = 24, kMaxRows = 255;
+
+std::string ProgramName(int argc, char** argv)
+{
+    if (argc < 1 || argv[0] == nullptr)
+        return "vtr";
+    const std::string path = argv[0];
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int Refuse(const std::string& program, const std::string& reason)
+{
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), reason.c_str());
+    return 1;
+}
+
+bool NonEmptyEnv(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// The profile the user forced with VTR_DISPLAY, or the one the terminal's
+// colours suggest; nullptr with a reason when VTR_DISPLAY names none.
+const DisplayProfile* ChooseProfile(int colors, std::string& error)
+{
+    if (NonEmptyEnv("VTR_DISPLAY")) {
+        const std::string forced = std::getenv("VTR_DISPLAY");
+        const DisplayProfile* profile = FindProfile(forced);
+        if (profile == nullptr)
+            error = "VTR_DISPLAY=\"" + forced + "\" is not one of mono, cga, ega, vga";
+        return profile;
+    }
+    if (NonEmptyEnv("NO_COLOR"))
+        return &kProfileMono;
+    if (colors >= 16)
+        return &kProfileVga;
+    if (colors >= 8)
+        return &kProfileCga;
+    return &kProfileMono;
+}
+
+// The terminal the keys come from: standard input, or the controlling
+// terminal when standard input is a file or pipe. Closes what it opened.
+struct KeySource {
+    int fd = STDIN_FILENO;
+    bool opened = false;
+    KeySource()
+    {
+        if (IsTerminal(STDIN_FILENO))
+            return;
+        fd = OpenControllingTerminal();
+        opened = fd >= 0;
+    }
+    ~KeySource()
+    {
+        if (opened)
+            close(fd);
+    }
+    KeySource(const KeySource&) = delete;
+    KeySource& operator=(const KeySource&) = delete;
+};
+
+// How the glyphs reach this terminal in the user's locale.
+GlyphSet GlyphsFor(const TermCaps& caps, const char* term)
+{
+    if (LocaleIsUtf8())
+        return GlyphSet{};
+    return LineDrawingGlyphs(caps.acsc_pairs, caps.enter_acs, caps.exit_acs,
+                             XtermAlike(term != nullptr ? term : ""));
+}
+
+// A positive number of cells from the environment, or 0.
+int CellsFromEnv(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0')
+        return 0;
+    int n = 0;
+    for (const char* c = value; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9' || n > 100000)
+            return 0;
+        n = n * 10 + (*c - '0');
+    }
+    return n;
+}
+
+// The terminal's size; a terminal that reports none (a serial line) has the
+// size LINES and COLUMNS give, as curses programs take it.
+bool ScreenSize(int& cols, int& rows)
+{
+    if (TerminalSize(STDOUT_FILENO, cols, rows))
+        return true;
+    const int env_cols = CellsFromEnv("COLUMNS"), env_rows = CellsFromEnv("LINES");
+    if (env_cols == 0 || env_rows == 0)
+        return false;
+    cols = env_cols;
+    rows = env_rows;
+    return true;
+}
+
+}  // namespace
+
+bool StandardOutputIsTerminal() { return IsTerminal(STDOUT_FILENO); }
+
+int RunOnTerminal(int argc, char** argv, const TerminalOptions& options,
+                  const std::function<void(Pc&)>& body)
+{
+    const std::string program = ProgramName(argc, argv);
+    if (!IsTerminal(STDOUT_FILENO))
+        return Refuse(program, "standard output must be a terminal");
+    const KeySource keys;
+    if (keys.fd < 0)
+        return Refuse(program, "standard input is not a terminal, and there is no controlling "
+                               "terminal to read keys from");
+    int cols = 0, rows = 0;
+    if (!ScreenSize(cols, rows))
+        return Refuse(program, "cannot read the terminal's size");
+    if (cols < kMinCols || rows < kMinRows)
+        return Refuse(program, "the terminal has " + std::to_string(cols) + "x" + std::to_string(rows) +
+                                   " cells; at least 80x24 are needed");
+    const char* term = std::getenv("TERM");
+    TermCaps caps;
+    std::string error;
+    if (!LoadTermCaps(term, caps, error))
+        return Refuse(program, error);
+    const DisplayProfile* profile = ChooseProfile(caps.colors, error);
+    if (profile == nullptr)
+        return Refuse(program, error);
+    if (!caps.described)
+        std::fprintf(stderr, "%s: the terminal type \"%s\" is not in the terminfo database; "
+                             "drawing it as a plain ANSI terminal of 8 colours\n",
+                     program.c_str(), term);
+
+    IgnoreFileSizeSignal();
+    TerminalHost host(caps, options, ColorModeFor(*profile, caps.colors), GlyphsFor(caps, term),
+                      cols, rows, keys.fd);
+    auto pc = std::make_unique<Pc>();
+    ResetPc(*pc, host, *profile, static_cast<Row>(std::min(rows, kMaxRows)));
+    for (int i = 1; i < argc; ++i)
+        pc->dos.args.emplace_back(argv[i]);
+    if (const char* printer = std::getenv("VTRMAN_PRINTER"); printer != nullptr && *printer != '\0')
+        pc->dos.printer_path = printer;
+    RunResult result;
+    try {
+        result = RunProgram(*pc, [&] { body(*pc); });
+    } catch (...) {
+        host.Release(*pc);
+        throw;
+    }
+    return result.exit_code;
+}
