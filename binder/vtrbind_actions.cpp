@@ -1,12 +1,14 @@
 #include "binder/vtrbind_actions.h"
 
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <unistd.h>
 
 #include "binder/document_findings.h"
 #include "binder/document_load.h"
+#include "binder/html_page.h"
 #include "binder/markup_output.h"
 #include "binder/output_target.h"
 #include "binder/program_run.h"
@@ -110,6 +112,14 @@ bool OutputIsSafe(const VtrbindOptions& o, const std::string& viewer_path, const
     return true;
 }
 
+// The web page of the record at offset in a program file.
+std::string PageOfRecord(std::span<const std::uint8_t> file, std::size_t offset, const VtrbindOptions& o)
+{
+    auto record = std::make_unique<DocumentImage>();
+    std::memcpy(record.get(), file.data() + offset, sizeof(DocumentImage));
+    return DocumentAsHtml(*record, {o.lang, o.colors});
+}
+
 }  // namespace
 
 int Refuse(std::ostream& err, const std::string& line)
@@ -152,7 +162,9 @@ int ExtractDocument(const VtrbindOptions& o, std::ostream& out, std::ostream& er
                                                        : record.problem));
     const std::vector<std::uint8_t> document = DocumentAt(raw, *record.offset);
     std::string text;
-    if (o.utf8)
+    if (o.html)
+        text = PageOfRecord(raw, *record.offset, o);
+    else if (o.utf8)
         text = DocumentAsUtf8(document);
     else if (o.markup)
         text = DocumentAsMarkup(document);

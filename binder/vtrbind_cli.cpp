@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string_view>
 
+#include "binder/html_page.h"
 #include "binder/vtrbind_actions.h"
 
 namespace {
@@ -14,6 +15,7 @@ constexpr const char* kHelpText =
        vtrbind [OPTIONS] --view DOCUMENT [COLOURS]
        vtrbind [OPTIONS] --check DOCUMENT
        vtrbind --extract [--utf8 | --markup] PROGRAM
+       vtrbind --extract --html [--lang TAG] [--colors N] PROGRAM > PAGE
 Make a self-displaying document: write OUTPUT, a copy of the viewer program
 with DOCUMENT inside it. OUTPUT runs like vtrman and shows DOCUMENT.
 
@@ -35,7 +37,16 @@ with DOCUMENT inside it. OUTPUT runs like vtrman and shows DOCUMENT.
                      markers leading nowhere or not in the main menu
   --extract PROGRAM  write the document inside PROGRAM to standard output:
                      its bytes, or with --utf8 as UTF-8 text, or with
-                     --markup as markup; either binds back to the same bytes
+                     --markup as markup; either binds back to the same bytes;
+                     with --html as one web page (below)
+  --html             with --extract: one self-contained HTML page that reads
+                     like the screen: the title row, the lines in one block
+                     in the document's colours (or scheme N of --colors),
+                     highlighted runs as bold, underline or italics as print
+                     gives them, and every menu choice a link to its target
+                     line. Every document byte is escaped; the page has no
+                     script and loads nothing
+  --lang TAG         the page's language (default en), as en or pt-BR
   --help             show this help and exit
   --version          show the version and exit
 
@@ -108,16 +119,25 @@ bool CheckOperands(const VtrbindOptions& o, std::string& error)
     const bool binding = o.action == VtrbindAction::Bind;
     const bool viewing = o.action == VtrbindAction::View;
     const bool extracting = o.action == VtrbindAction::Extract;
-    if (!binding && !viewing && (o.colors || !o.viewer.empty())) {
-        error = "--viewer and --colors belong to binding or viewing a document";
+    const bool paging = extracting && o.html;
+    if (!binding && !viewing && !paging && (o.colors || !o.viewer.empty())) {
+        error = "--viewer and --colors belong to binding or viewing a document, and --colors to --html";
         return false;
     }
-    if (o.utf8 && !extracting) {
-        error = "--utf8 belongs to --extract";
+    if (paging && !o.viewer.empty()) {
+        error = "--viewer belongs to binding or viewing a document";
         return false;
     }
-    if (extracting && o.utf8 && o.markup) {
-        error = "--extract writes either --utf8 or --markup";
+    if ((o.utf8 || o.html) && !extracting) {
+        error = std::string(o.utf8 ? "--utf8" : "--html") + " belongs to --extract";
+        return false;
+    }
+    if (o.lang_given && !paging) {
+        error = "--lang belongs to --extract --html";
+        return false;
+    }
+    if (extracting && o.utf8 + o.markup + o.html > 1) {
+        error = "--extract writes one of --utf8, --markup or --html";
         return false;
     }
     if (extracting && o.encoding != SourceEncoding::Auto) {
@@ -192,6 +212,14 @@ bool ParseVtrbindOptions(std::span<const std::string> args, VtrbindOptions& o, s
             o.markup = true;
         else if (arg == "--utf8")
             o.utf8 = true;
+        else if (arg == "--html")
+            o.html = true;
+        else if (TakesValue(arg, "--lang", args, i, value, error)) {
+            if (error.empty() && !IsLanguageTag(value))
+                error = "--lang takes a language tag such as en or pt-BR, not '" + value + "'";
+            o.lang = value;
+            o.lang_given = true;
+        }
         else if (TakesValue(arg, "--viewer", args, i, value, error)) {
             if (error.empty() && value.empty())
                 error = "--viewer needs a file name";

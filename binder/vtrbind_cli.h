@@ -19,6 +19,9 @@ struct VtrbindOptions {
     SourceEncoding encoding = SourceEncoding::Auto;
     bool markup = false;  // DOCUMENT is markup; for --extract, write markup
     bool utf8 = false;    // --extract writes UTF-8
+    bool html = false;    // --extract writes a web page
+    std::string lang = "en";  // the web page's language
+    bool lang_given = false;
     std::vector<std::string> operands;
 };
 

@@ -15,9 +15,7 @@ LineNo TextRows(const Viewer& v)
 
 }  // namespace
 
-// Reads the target line behind the marker at markerPos and shows the page
-// that begins with it, or refuses the target with the bell and a message.
-void JumpToMarkerTarget(Viewer& v, TextPos markerPos)
+LineNo MarkerTarget(const Viewer& v, TextPos markerPos)
 {
     std::uint32_t p = markerPos + 1u;
     FixedString<kTargetDigits> digits;
@@ -31,7 +29,17 @@ void JumpToMarkerTarget(Viewer& v, TextPos markerPos)
         value = value * 10 + static_cast<std::uint32_t>(c - '0');
     // The line number is a 16-bit word: 70000 names line 4464, 65536 line 0.
     const auto target = static_cast<LineNo>(value & 0xFFFF);
-    if (digits.Empty() || target < 1 || target > v.index.LineCount) {
+    if (digits.Empty() || target < 1 || target > v.index.LineCount)
+        return 0;
+    return target;
+}
+
+// Reads the target line behind the marker at markerPos and shows the page
+// that begins with it, or refuses the target with the bell and a message.
+void JumpToMarkerTarget(Viewer& v, TextPos markerPos)
+{
+    const LineNo target = MarkerTarget(v, markerPos);
+    if (target == 0) {
         ConsoleOut(*v.pc, "\a");
         ShowMessage(v, "Invalid line number");
         return;
@@ -73,20 +81,11 @@ void PickByDigit(Viewer& v, char digit)
     }
 }
 
-// Alt-1 to Alt-9 jump by the main menu's choices; Alt-0 (n = 0) brings the
-// main menu back, its first marker's line on row 9 below its heading.
-void PickMainMenu(Viewer& v, int n)
+LineNo MainMenuTopLine(const Viewer& v)
 {
     if (!HasMenus(v))
-        return;
+        return 0;
     const LineIndex& ix = v.index;
-    if (n >= 1 && n <= 9) {
-        if (n <= v.flags->MenuCount)
-            JumpToMarkerTarget(v, ix.MenuPos[n]);
-        return;
-    }
-    if (n != 0)
-        return;
     const TextPos first = ix.MenuPos[1];
     LineNo i = 1;
     while (i <= ix.LineCount && ix.LineStart[i] < first)
@@ -94,6 +93,23 @@ void PickMainMenu(Viewer& v, int n)
     // Now i is the line after the one holding the marker; a marker in one of
     // the last two lines leaves no page to show.
     if (i >= ix.LineCount)
+        return 0;
+    return i <= 8 ? 1 : static_cast<LineNo>(i - 8);
+}
+
+// Alt-1 to Alt-9 jump by the main menu's choices; Alt-0 (n = 0) brings the
+// main menu back, its first marker's line on row 9 below its heading.
+void PickMainMenu(Viewer& v, int n)
+{
+    if (!HasMenus(v))
         return;
-    ShowPageFrom(v, i <= 8 ? 1 : static_cast<LineNo>(i - 8));
+    if (n >= 1 && n <= 9) {
+        if (n <= v.flags->MenuCount)
+            JumpToMarkerTarget(v, v.index.MenuPos[n]);
+        return;
+    }
+    if (n != 0)
+        return;
+    if (const LineNo top = MainMenuTopLine(v))
+        ShowPageFrom(v, top);
 }

@@ -125,6 +125,11 @@ void LastPage(Viewer& v);
 void PickByDigit(Viewer& v, char digit);
 void PickMainMenu(Viewer& v, int n);
 void JumpToMarkerTarget(Viewer& v, TextPos markerPos);
+// The line the marker at markerPos leads to, or 0 when the viewer refuses it:
+// no digits, or a line outside the document.
+LineNo MarkerTarget(const Viewer& v, TextPos markerPos);
+// The top line of the page Alt-0 shows, or 0 when it shows none.
+LineNo MainMenuTopLine(const Viewer& v);
 
 // ---- line input field
 ShortString EditLine(Viewer& v, Col column, Row row, std::string_view initialText,
