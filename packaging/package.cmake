@@ -28,6 +28,9 @@ add_custom_target(compressed_docs ALL DEPENDS ${VTR_COMPRESSED_DOCS})
 
 install(FILES README.md packaging/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(TARGET manual_page)
+  install(FILES ${PROJECT_BINARY_DIR}/manual.html DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})

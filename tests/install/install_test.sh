@@ -24,7 +24,8 @@ missing=0
 for file in bin/vtrman bin/vtrprint bin/vtrbind \
             share/man/man1/vtrman.1.gz share/man/man1/vtrprint.1.gz share/man/man1/vtrbind.1.gz \
             share/man/man5/vantor.prn.5.gz share/man/man5/vtrbind-markup.5.gz \
-            share/doc/vantor/README.md share/doc/vantor/copyright share/doc/vantor/changelog.gz; do
+            share/doc/vantor/README.md share/doc/vantor/copyright share/doc/vantor/changelog.gz \
+            share/doc/vantor/manual.html; do
     if [ ! -f "$prefix/$file" ]; then
         echo "not installed: $file"
         missing=1

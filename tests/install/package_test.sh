@@ -50,6 +50,7 @@ sort >"$tmp/expected" <<'LIST'
 -rw-r--r-- root/root ./usr/share/doc/vantor/README.md
 -rw-r--r-- root/root ./usr/share/doc/vantor/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/vantor/copyright
+-rw-r--r-- root/root ./usr/share/doc/vantor/manual.html
 -rw-r--r-- root/root ./usr/share/man/man1/vtrbind.1.gz
 -rw-r--r-- root/root ./usr/share/man/man1/vtrman.1.gz
 -rw-r--r-- root/root ./usr/share/man/man1/vtrprint.1.gz
@@ -66,6 +67,8 @@ for program in vtrman vtrprint vtrbind; do
     file -L "$root/usr/bin/$program" | grep -q ', stripped' || fail "usr/bin/$program is not stripped"
 done
 sh "$here/check_ldd.sh" "$root/usr/bin/vtrman" "$root/usr/bin/vtrprint" "$root/usr/bin/vtrbind"
+"$root/usr/bin/vtrbind" --extract --html "$root/usr/bin/vtrman" | cmp -s - "$root/usr/share/doc/vantor/manual.html" ||
+    fail "usr/share/doc/vantor/manual.html is not the page of the packaged manual"
 
 # No --viewer: the extracted vtrbind takes the vtrman beside it.
 cd "$tmp"
