@@ -22,7 +22,8 @@ with DOCUMENT inside it. OUTPUT runs like vtrman and shows DOCUMENT.
   --viewer FILE      the viewer program to copy (default: the vtrman that
                      stands beside vtrbind)
   --colors N         store colour scheme N (0..18) as the document's colours;
-                     without it the viewer's stored colours stay
+                     without it the viewer's stored colours stay; with
+                     --extract --html, colour the page with scheme N
   --encoding E       how DOCUMENT's characters are read: auto (the default),
                      utf-8 or cp437. auto reads valid UTF-8 that holds any
                      character beyond ASCII as UTF-8, anything else as code
@@ -41,11 +42,11 @@ with DOCUMENT inside it. OUTPUT runs like vtrman and shows DOCUMENT.
                      with --html as one web page (below)
   --html             with --extract: one self-contained HTML page that reads
                      like the screen: the title row, the lines in one block
-                     in the document's colours (or scheme N of --colors),
-                     highlighted runs as bold, underline or italics as print
-                     gives them, and every menu choice a link to its target
-                     line. Every document byte is escaped; the page has no
-                     script and loads nothing
+                     in the document's colours, highlighted runs as bold,
+                     underline or italics as print gives them, and every
+                     menu choice a link to its target line. Every document
+                     byte is escaped; the page has no script and loads
+                     nothing
   --lang TAG         the page's language (default en), as en or pt-BR
   --help             show this help and exit
   --version          show the version and exit
