@@ -3,7 +3,8 @@
 // findings and the exit status of the converter's check; a document the check
 // finds no error in binds into a record that the viewer accepts at start-up
 // and that reads back byte for byte, and written out as UTF-8 or as markup
-// it binds back to the same bytes. The file read as UTF-8 and as markup
+// it binds back to the same bytes; its web page carries no markup but the
+// page's own and no control character. The file read as UTF-8 and as markup
 // gives a document or names its mistakes. A record of any contents reads
 // back as its length field says, or is refused.
 //
@@ -25,6 +26,7 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/fuzz/fuzz_support.h"
@@ -32,6 +34,7 @@
 #include "binder/document_findings.h"
 #include "binder/document_input.h"
 #include "binder/document_source.h"
+#include "binder/html_page.h"
 #include "binder/markup_output.h"
 #include "binder/viewer_file.h"
 #include "binder/vtrbind_cli.h"
@@ -91,6 +94,44 @@ ViewerFile FakeViewer(std::span<const std::uint8_t> record_bytes)
     return v;
 }
 
+// The web page of a record: inside its text block every tag is one the line
+// writer makes, each opened tag is closed, every character reference is one
+// of the escapes, and no byte anywhere is a control character but the tab
+// and the line end.
+void CheckPage(const DocumentImage& image, std::optional<int> scheme)
+{
+    const std::string page = DocumentAsHtml(image, {"en", scheme});
+    for (const char c : page)
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') || c == 0x7F)
+            std::abort();
+    const auto from = page.find("<pre>\n"), to = page.find("</pre>\n");
+    if (from == std::string::npos || to == std::string::npos || page.find("<pre>", from + 1) != std::string::npos)
+        std::abort();
+    constexpr std::string_view kTags[] = {"<span id=\"L", "<span class=\"tab\">", "</span>",
+                                          "<strong class=\"hl\">", "</strong>", "<u class=\"hl\">",
+                                          "</u>", "<em class=\"hl\">", "</em>", "<a href=\"#L", "</a>"};
+    constexpr std::string_view kEscapes[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&#39;"};
+    int open_elements = 0;
+    const std::string_view block(page.data() + from + 5, to - from - 5);
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        const std::string_view rest = block.substr(i);
+        if (block[i] == '&' && std::none_of(std::begin(kEscapes), std::end(kEscapes),
+                                            [&](std::string_view e) { return rest.starts_with(e); }))
+            std::abort();
+        if (block[i] == '"' || block[i] == '\'' || block[i] == '>')
+            continue;
+        if (block[i] != '<')
+            continue;
+        if (std::none_of(std::begin(kTags), std::end(kTags), [&](std::string_view t) { return rest.starts_with(t); }))
+            std::abort();
+        open_elements += rest[1] == '/' ? -1 : 1;
+        if (open_elements < 0)
+            std::abort();
+    }
+    if (open_elements != 0)
+        std::abort();
+}
+
 // Binding puts the kept bytes into the record; the viewer accepts it and
 // --extract gives the bytes back.
 void BindAndReadBack(const DocumentBytes& d, std::optional<int> scheme)
@@ -105,6 +146,7 @@ void BindAndReadBack(const DocumentBytes& d, std::optional<int> scheme)
     std::memcpy(&image, v.bytes.data() + v.record_offset, sizeof image);
     if (!CheckDocumentImage(image).Empty())
         std::abort();
+    CheckPage(image, scheme);
     std::vector<std::uint8_t> back;
     const auto kept = KeptBytes(d);
     if (!GetDocument(v, back, error) || back.size() != kept.size() ||
