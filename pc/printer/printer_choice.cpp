@@ -7,10 +7,9 @@
 #include <string>
 
 #include "pc/printer/printer.h"
+#include "pc/printer/shell_words.h"
 
 namespace {
-
-constexpr std::string_view kBlanks = " \t\n";
 
 bool IsExecutableFile(const std::string& path)
 {
@@ -53,10 +52,10 @@ PrinterChoice ChoosePrinter(std::string_view configured, const char* default_dev
 
 bool CommandProgramFound(std::string_view command, const char* path_list)
 {
-    const std::size_t start = command.find_first_not_of(kBlanks);
-    if (start == std::string_view::npos)
-        return false;
-    const std::string_view word = command.substr(start, command.find_first_of(kBlanks, start) - start);
+    const ShellProgram first = FirstProgram(command);
+    if (first.kind != ShellProgram::Kind::kProgram)
+        return first.kind == ShellProgram::Kind::kShell;
+    const std::string_view word = first.Name();
     if (word.find('/') != std::string_view::npos)
         return IsExecutableFile(std::string(word));
     std::string_view dirs = path_list != nullptr ? path_list : "";
