@@ -8,21 +8,23 @@ constexpr std::string_view kBlanks = " \t\n";
 constexpr std::string_view kOperators = "|&;<>()";
 
 // Words the shell runs itself, never looked for on the PATH: the keywords,
-// the special builtins and the other builtins of the POSIX shell.
-constexpr std::string_view kShellOwnWords[] = {
-    "!",       "{",     "}",      "case",    "do",     "done",     "elif",   "else",  "esac",
-    "fi",      "for",   "if",     "in",      "then",   "until",    "while",  ".",     ":",
-    "break",   "continue", "eval", "exit",   "export", "readonly", "return", "set",   "shift",
-    "times",   "trap",  "unset",  "alias",   "bg",     "cd",       "command", "echo", "false",
-    "fc",      "fg",    "getopts", "hash",   "jobs",   "kill",     "local",  "printf", "pwd",
-    "read",    "test",  "[",      "true",    "type",   "ulimit",   "umask",  "unalias", "wait",
-};
+// the special builtins and the other builtins of the POSIX shell, each
+// between blanks.
+constexpr std::string_view kShellOwnWords =
+    " ! { } case do done elif else esac fi for if in then until while"
+    " . : break continue eval exit export readonly return set shift times trap unset"
+    " alias bg cd command echo false fc fg getopts hash jobs kill local printf pwd read test [ true"
+    " type ulimit umask unalias wait ";
 
 bool IsShellOwnWord(std::string_view word)
 {
-    for (const std::string_view own : kShellOwnWords)
-        if (word == own)
+    if (word.empty() || word.find(' ') != std::string_view::npos)
+        return false;
+    for (std::size_t at = kShellOwnWords.find(word); at != std::string_view::npos;
+         at = kShellOwnWords.find(word, at + 1)) {
+        if (kShellOwnWords[at - 1] == ' ' && kShellOwnWords[at + word.size()] == ' ')
             return true;
+    }
     return false;
 }
 

@@ -154,6 +154,8 @@ TEST(CommandProgramFound, TheProgramTheShellRunsFirst)
              Case{"LANG=C nosuch", false},
              Case{"exec nosuch", false},
              Case{"\"no such\" spool", false},
+             Case{"\"\" spool", false},
+             Case{"\"set x\"", false},
          }) {
         const bool found = CommandProgramFound(c.command, list.c_str());
         EXPECT_EQ(found, c.found) << "[" << c.command << "]";
