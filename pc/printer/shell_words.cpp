@@ -144,7 +144,8 @@ ShellProgram FirstProgram(std::string_view command)
         // line of assignments alone: the shell runs it or tells what fails.
         if (!ReadWord(command, w) || w.io_number)
             return ShellDecides();
-        if (w.assignment) {
+        // After exec a NAME=value is the program's name.
+        if (w.assignment && !after_exec) {
             // A PATH of its own may change where the program is found.
             if (w.View().starts_with("PATH="))
                 return ShellDecides();

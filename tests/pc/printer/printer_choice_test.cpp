@@ -153,6 +153,7 @@ TEST(CommandProgramFound, TheProgramTheShellRunsFirst)
              Case{"nosuch spool", false},
              Case{"LANG=C nosuch", false},
              Case{"exec nosuch", false},
+             Case{"exec LANG=C spool", false},
              Case{"\"no such\" spool", false},
              Case{"\"\" spool", false},
              Case{"\"set x\"", false},
