@@ -229,21 +229,11 @@ bool WriteGuardedTemporary(std::string& pattern, std::span<const std::uint8_t> b
 
 }  // namespace
 
-bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, mode_t mode,
-                         std::string& error)
+bool WriteBoundProgram(FileReplacement& r, const ReplaceRules& rules, std::span<const std::uint8_t> bytes)
 {
-    std::string temp = DirectoryOf(path) + "/.vtrbind-XXXXXX";
-    if (!WriteGuardedTemporary(temp, bytes, mode, path, error))
-        return false;
-    HoldSignals();
-    const bool renamed = rename(temp.c_str(), path.c_str()) == 0;
-    if (!renamed) {
-        error = SystemError("cannot write", path);
-        RemoveTemporaryFile();
-    }
-    ForgetTemporaryFile();
-    ReleaseSignals();
-    return renamed;
+    GuardAgainstEndingSignals();
+    return CreateReplacement(r, rules) && WriteReplacementBytes(r, bytes.data(), bytes.size()) &&
+           SyncReplacement(r, rules) && RenameReplacement(r) && SyncReplacedDirectory(r);
 }
 
 bool WriteTemporaryProgram(std::span<const std::uint8_t> bytes, std::string& path, std::string& error)

@@ -22,25 +22,27 @@ bool WritePrinterLines(Pc& pc, TextFile& f, const PrinterCodeTable& codes)
     return true;
 }
 
+// vantor.prn keeps its mode and owner; a new one gets the mode files are
+// created with. A directory closed to the user still lets a file there that
+// the user may write be written in place.
+constexpr ReplaceRules kPrinterFileRules = {.new_mode = 0666, .in_place_fallback = true};
+
 // Writes the file; the message for a failure, or nullptr.
 const char* WriteReplacement(Pc& pc, FileReplacement& r, std::string_view name,
                              const PrinterCodeTable& codes)
 {
-    BeginReplace(pc, r, name);
-    if (LastIoError(pc) != 0)
+    if (!FindReplaceTarget(r, name, kPrinterFileRules) || !CreateReplacement(r, kPrinterFileRules))
         return "Cannot create file";
     if (!WritePrinterLines(pc, r.file, codes))
         return "Out of disk space";
     // The last lines reach the disk only now, and are synced before the
     // rename, so that a crash leaves the old file or the whole new one.
-    SyncReplacement(pc, r);
-    if (LastIoError(pc) != 0)
+    FlushFile(pc, r.file);
+    if (LastIoError(pc) != 0 || !SyncReplacement(r, kPrinterFileRules))
         return "Out of disk space";
-    RenameReplacement(pc, r);
-    if (LastIoError(pc) != 0)
+    if (!RenameReplacement(r))
         return "Cannot create file";
-    SyncReplacedDirectory(pc, r);
-    if (LastIoError(pc) != 0)
+    if (!SyncReplacedDirectory(r))
         return "Out of disk space";
     return nullptr;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "binder/temporary_file.h"
+#include "pc/files/replace_file.h"
 #include "tools_test_support.h"
 
 namespace fs = std::filesystem;
@@ -166,6 +167,28 @@ TEST_F(OutputSafety, ASignalRemovesTheGuardedFile)
         ASSERT_TRUE(WIFSIGNALED(status)) << sig;
         EXPECT_EQ(WTERMSIG(status), sig);
         EXPECT_FALSE(fs::exists(temp)) << sig;
+    }
+}
+
+// The signal comes while OUTPUT's temporary file stands beside it: the
+// program dies of it and takes the file along.
+TEST_F(OutputSafety, ASignalDuringTheSaveRemovesItsTemporaryFile)
+{
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        const int status = InChild([&] {
+            GuardAgainstEndingSignals();
+            FileReplacement r;
+            const ReplaceRules rules;
+            if (!FindReplaceTarget(r, dir.File("out"), rules) || !CreateReplacement(r, rules))
+                return 10;
+            if (Names(dir.path).size() != 3)
+                return 11;
+            raise(sig);
+            return 0;
+        });
+        ASSERT_TRUE(WIFSIGNALED(status)) << sig << " exit " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), sig);
+        EXPECT_EQ(Names(dir.path), (std::vector<std::string>{"notes.txt", "vtrman"})) << sig;
     }
 }
 
