@@ -112,10 +112,10 @@ bool SameFile(const FileId& a, const FileId& b)
     return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
 }
 
-// OUTPUT gets the viewer's mode, and only a regular file there is replaced.
+// OUTPUT gets the viewer's mode.
 ReplaceRules OutputRules(const ViewerFile& viewer)
 {
-    return {.new_mode = viewer.mode, .mask_new_mode = false, .keep_old_mode = false, .regular_only = true};
+    return {.new_mode = viewer.mode, .mask_new_mode = false, .keep_old_mode = false};
 }
 
 // Why OUTPUT was not written, from the step of its replacement that failed.
@@ -124,7 +124,7 @@ std::string OutputError(const std::string& output, const FileReplacement& r)
     const char* reason = std::strerror(r.error);
     switch (r.failed_step) {
     case ReplaceStep::kNotRegular:
-        return "OUTPUT " + output + " is " + FoundKind(r) + "; only a regular file is replaced (nothing written)";
+        return "OUTPUT " + output + " " + RefusalText(r);
     case ReplaceStep::kFind:
         if (r.error == ELOOP)
             return "OUTPUT " + output + ": " + reason + " (nothing written)";
@@ -142,7 +142,7 @@ bool OutputIsSafe(const VtrbindOptions& o, const std::string& viewer_path, const
                   FileReplacement& r, std::string& error)
 {
     const std::string& output = o.operands[1];
-    if (!FindReplaceTarget(r, output, OutputRules(viewer))) {
+    if (!FindReplaceTarget(r, output)) {
         error = OutputError(output, r);
         return false;
     }

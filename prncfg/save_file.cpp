@@ -31,7 +31,7 @@ constexpr ReplaceRules kPrinterFileRules = {.new_mode = 0666, .in_place_fallback
 const char* WriteReplacement(Pc& pc, FileReplacement& r, std::string_view name,
                              const PrinterCodeTable& codes)
 {
-    if (!FindReplaceTarget(r, name, kPrinterFileRules) || !CreateReplacement(r, kPrinterFileRules))
+    if (!FindReplaceTarget(r, name) || !CreateReplacement(r, kPrinterFileRules))
         return "Cannot create file";
     if (!WritePrinterLines(pc, r.file, codes))
         return "Out of disk space";
@@ -58,6 +58,12 @@ void SavePrinterFile(PrinterConfig& c)
     FileReplacement r;
     const char* failure = WriteReplacement(pc, r, c.PrinterFile.name.View(), c.PrinterCodes);
     EndReplace(r);
+    if (r.failed_step == ReplaceStep::kNotRegular) {
+        ConsoleOut(pc, c.PrinterFile.name.View());
+        ConsoleOut(pc, " ");
+        ConsoleOutLine(pc, RefusalText(r));
+        return;
+    }
     if (failure != nullptr) {
         ConsoleOutLine(pc, failure);
         return;

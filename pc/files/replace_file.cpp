@@ -27,6 +27,11 @@ constexpr std::array<int, 4> kFatalSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 constexpr int kMaxLinks = 40;    // as many as the system itself follows
 constexpr int kNameTries = 16;   // names already taken before giving up
 
+// What FollowLinks finds wrong with the last name itself, beside the
+// system's error codes.
+constexpr int kNoName = -1;
+constexpr int kNameTooLong = -2;
+
 bool Fail(FileReplacement& r, ReplaceStep step, int error)
 {
     r.failed_step = step;
@@ -106,11 +111,11 @@ int EnterDirectoryOf(FileReplacement& r, std::array<char, PATH_MAX>& path, std::
         --slash;
     const std::string_view base(path.data() + slash, len - slash);
     if (len == 0)
-        return ENOENT;
+        return kNoName;
     if (base.empty() || base == "." || base == "..")
         return EISDIR;
     if (base.size() > ShortString::MaxSize())
-        return ENAMETOOLONG;
+        return kNameTooLong;
     r.target = base;
     if (slash == 0 && r.dir_fd >= 0)
         return 0;
@@ -136,10 +141,12 @@ int EnterDirectoryOf(FileReplacement& r, std::array<char, PATH_MAX>& path, std::
 int FollowLinks(FileReplacement& r, std::string_view name)
 {
     std::array<char, PATH_MAX> path{};
-    std::size_t len = name.size() < path.size() ? name.size() : path.size() - 1;
+    FollowShownPath(r, name);
+    if (name.size() >= path.size())
+        return ENAMETOOLONG;
+    std::size_t len = name.size();
     for (std::size_t i = 0; i < len; ++i)
         path[i] = name[i];
-    FollowShownPath(r, name);
     for (int links = 0;; ++links) {
         if (const int error = EnterDirectoryOf(r, path, len); error != 0)
             return error;
@@ -256,19 +263,23 @@ ShortString TempFileName(std::uint64_t bits)
     return name;
 }
 
-bool FindReplaceTarget(FileReplacement& r, std::string_view name, const ReplaceRules& rules)
+bool FindReplaceTarget(FileReplacement& r, std::string_view name)
 {
     BindFile(r.file, name);
     if (const int error = FollowLinks(r, name); error != 0) {
         // ".", ".." or a name ending in "/" stands for a directory.
-        if (error == EISDIR && rules.regular_only) {
+        if (error == EISDIR) {
             r.found_type = S_IFDIR;
             return Fail(r, ReplaceStep::kNotRegular, error);
         }
+        if (error == kNoName)
+            return Fail(r, ReplaceStep::kName, ENOENT);
+        if (error == kNameTooLong)
+            return Fail(r, ReplaceStep::kName, ENAMETOOLONG);
         return Fail(r, ReplaceStep::kFind, error);
     }
     NoteOldFile(r);
-    if (rules.regular_only && r.found_type != 0 && r.found_type != S_IFREG)
+    if (r.found_type != 0 && r.found_type != S_IFREG)
         return Fail(r, ReplaceStep::kNotRegular, 0);
     return true;
 }
@@ -379,20 +390,20 @@ std::string_view ReplacedDirectory(const FileReplacement& r)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-const char* FoundKind(const FileReplacement& r)
+const char* RefusalText(const FileReplacement& r)
 {
     switch (r.found_type) {
     case S_IFIFO:
-        return "a FIFO";
+        return "is a FIFO; only a regular file is replaced (nothing written)";
     case S_IFCHR:
     case S_IFBLK:
-        return "a device";
+        return "is a device; only a regular file is replaced (nothing written)";
     case S_IFSOCK:
-        return "a socket";
+        return "is a socket; only a regular file is replaced (nothing written)";
     case S_IFDIR:
-        return "a directory";
+        return "is a directory; only a regular file is replaced (nothing written)";
     default:
-        return "not a regular file";
+        return "is not a regular file; only a regular file is replaced (nothing written)";
     }
 }
 

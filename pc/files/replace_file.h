@@ -31,13 +31,13 @@ struct ReplaceRules {
     mode_t new_mode = 0666;        // the mode a new file is given
     bool mask_new_mode = true;     // less the umask
     bool keep_old_mode = true;     // an existing file's mode and owner stay
-    bool regular_only = false;     // something other than a regular file is refused
     bool in_place_fallback = false;  // see CreateReplacement
 };
 
 enum class ReplaceStep : std::uint8_t {
     kNone,
     kFind,        // the links or the directory could not be followed
+    kName,        // no file can have the name itself: empty, or too long
     kNotRegular,  // found_type names what stands there instead
     kCreate,      // no temporary file
     kWrite,       // writing, the mode, the file's sync or its close
@@ -68,8 +68,9 @@ struct FileReplacement {
 };
 
 // Follows name through its symbolic links to the file to replace, which
-// need not exist, and notes what stands there.
-bool FindReplaceTarget(FileReplacement& r, std::string_view name, const ReplaceRules& rules);
+// need not exist, and notes what stands there. Only a regular file is
+// replaced: a FIFO, a device, a socket or a directory there is refused.
+bool FindReplaceTarget(FileReplacement& r, std::string_view name);
 // Creates the temporary file and opens r.file on it. With the in-place
 // fallback, when no temporary file may be made for want of permission in
 // the directory, an existing file that may be written is emptied and
@@ -89,9 +90,9 @@ void EndReplace(FileReplacement& r);
 // names none), as text.
 std::string_view ReplacedPath(const FileReplacement& r);
 std::string_view ReplacedDirectory(const FileReplacement& r);
-// What stands at the target instead of a regular file: "a FIFO", "a
-// device", "a socket", "a directory".
-const char* FoundKind(const FileReplacement& r);
+// Why the replacement was refused, worded to follow the name given:
+// "is a FIFO; only a regular file is replaced (nothing written)".
+const char* RefusalText(const FileReplacement& r);
 
 // The name a temporary file gets from 64 random bits.
 ShortString TempFileName(std::uint64_t bits);

@@ -179,7 +179,7 @@ TEST_F(OutputSafety, ASignalDuringTheSaveRemovesItsTemporaryFile)
             GuardAgainstEndingSignals();
             FileReplacement r;
             const ReplaceRules rules;
-            if (!FindReplaceTarget(r, dir.File("out"), rules) || !CreateReplacement(r, rules))
+            if (!FindReplaceTarget(r, dir.File("out")) || !CreateReplacement(r, rules))
                 return 10;
             if (Names(dir.path).size() != 3)
                 return 11;
