@@ -112,10 +112,10 @@ bool SameFile(const FileId& a, const FileId& b)
     return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
 }
 
-// OUTPUT gets the viewer's mode.
+// A new OUTPUT gets the viewer's mode.
 ReplaceRules OutputRules(const ViewerFile& viewer)
 {
-    return {.new_mode = viewer.mode, .mask_new_mode = false, .keep_old_mode = false};
+    return {.new_mode = viewer.mode};
 }
 
 // Why OUTPUT was not written, from the step of its replacement that failed.

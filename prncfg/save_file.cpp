@@ -22,9 +22,9 @@ bool WritePrinterLines(Pc& pc, TextFile& f, const PrinterCodeTable& codes)
     return true;
 }
 
-// vantor.prn keeps its mode and owner; a new one gets the mode files are
-// created with. A directory closed to the user still lets a file there that
-// the user may write be written in place.
+// A new vantor.prn gets the mode files are created with. A directory closed
+// to the user still lets a file there that the user may write be written in
+// place.
 constexpr ReplaceRules kPrinterFileRules = {.new_mode = 0666, .in_place_fallback = true};
 
 // Writes the file; the message for a failure, or nullptr.

@@ -228,28 +228,25 @@ int OpenInPlace(FileReplacement& r)
 }
 
 // The old file's permission bits, owner and group, as far as this process
-// may set them; a new file gets the rules' mode.
+// may set them; a new file gets the rules' mode less the umask. Neither
+// passes on the right to run as its owner or group.
 int SetFinalMode(const FileReplacement& r, const ReplaceRules& rules)
 {
     const int fd = r.file.fd;
-    if (!r.old_exists || !rules.keep_old_mode) {
-        mode_t mode = rules.new_mode;
-        if (rules.mask_new_mode) {
-            const mode_t mask = umask(0);
-            umask(mask);
-            mode &= ~mask;
+    mode_t mode = r.old_mode;
+    if (r.old_exists) {
+        if (fchown(fd, r.old_uid, r.old_gid) != 0) {
+            // Not root: the group at least, where the user belongs to it.
+            [[maybe_unused]] const int kept_group = fchown(fd, static_cast<uid_t>(-1), r.old_gid);
         }
-        return fchmod(fd, mode) == 0 ? 0 : errno;
-    }
-    if (fchown(fd, r.old_uid, r.old_gid) != 0) {
-        // Not root: the group at least, where the user belongs to it.
-        [[maybe_unused]] const int kept_group = fchown(fd, static_cast<uid_t>(-1), r.old_gid);
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = rules.new_mode & ~mask;
     }
     // Set after the owner, whose change clears the set-user and set-group
-    // bits. Should it fail, the file keeps 0600, which is never wider than
-    // the old file's mode.
-    fchmod(fd, r.old_mode);
-    return 0;
+    // bits anyway.
+    return fchmod(fd, mode & ~mode_t{S_ISUID | S_ISGID}) == 0 ? 0 : errno;
 }
 
 }  // namespace

@@ -26,11 +26,11 @@
 
 #include "pc/dos.h"
 
-// What a program asks of its replacements.
+// What a program asks of its replacements. An existing file's mode, owner
+// and group stay; a new file gets new_mode less the umask. The set-user-ID
+// and set-group-ID bits are never carried over.
 struct ReplaceRules {
-    mode_t new_mode = 0666;        // the mode a new file is given
-    bool mask_new_mode = true;     // less the umask
-    bool keep_old_mode = true;     // an existing file's mode and owner stay
+    mode_t new_mode = 0666;
     bool in_place_fallback = false;  // see CreateReplacement
 };
 

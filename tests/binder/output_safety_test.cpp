@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,43 @@ TEST_F(OutputSafety, ASignalDuringTheSaveRemovesItsTemporaryFile)
         ASSERT_TRUE(WIFSIGNALED(status)) << sig << " exit " << WEXITSTATUS(status);
         EXPECT_EQ(WTERMSIG(status), sig);
         EXPECT_EQ(Names(dir.path), (std::vector<std::string>{"notes.txt", "vtrman"})) << sig;
+    }
+}
+
+// A new program gets the viewer's mode as the umask allows it; one that is
+// there keeps its own, so that binding never opens a private program to
+// others. Neither runs as its owner or group for the viewer's sake.
+TEST_F(OutputSafety, NewOutputTakesTheViewersModeLessTheUmaskAndAnOldOneKeepsItsOwn)
+{
+    const std::string output = dir.File("out");
+    struct Case {
+        const char* what;
+        mode_t viewer_mode, mask;
+        std::optional<mode_t> old_mode;
+        mode_t expected;
+    } cases[] = {
+        {"umask 077", 0755, 077, {}, 0700},
+        {"umask 022", 0751, 022, {}, 0751},
+        {"a private program stays private", 0755, 022, 0700, 0700},
+        {"a set-user and set-group viewer", 06755, 022, {}, 0755},
+        {"a set-user program", 0755, 022, 04750, 0750},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(output);
+        if (c.old_mode) {
+            WriteFile(output, "old program");
+            ASSERT_EQ(chmod(output.c_str(), *c.old_mode), 0);
+        }
+        ASSERT_EQ(chmod(viewer.c_str(), c.viewer_mode), 0);
+        const mode_t saved = umask(c.mask);
+        std::string err;
+        const int status = Vtrbind({"--viewer", viewer, doc, output}, nullptr, &err);
+        umask(saved);
+        ASSERT_EQ(status, 0) << err;
+        struct stat st {};
+        ASSERT_EQ(stat(output.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.expected);
     }
 }
 
