@@ -124,6 +124,7 @@ std::string OutputError(const std::string& output, const FileReplacement& r)
     const char* reason = std::strerror(r.error);
     switch (r.failed_step) {
     case ReplaceStep::kNotRegular:
+    case ReplaceStep::kForeignLink:
         return "OUTPUT " + output + " " + RefusalText(r);
     case ReplaceStep::kFind:
         if (r.error == ELOOP)

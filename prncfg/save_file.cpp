@@ -58,7 +58,7 @@ void SavePrinterFile(PrinterConfig& c)
     FileReplacement r;
     const char* failure = WriteReplacement(pc, r, c.PrinterFile.name.View(), c.PrinterCodes);
     EndReplace(r);
-    if (r.failed_step == ReplaceStep::kNotRegular) {
+    if (r.failed_step == ReplaceStep::kNotRegular || r.failed_step == ReplaceStep::kForeignLink) {
         ConsoleOut(pc, c.PrinterFile.name.View());
         ConsoleOut(pc, " ");
         ConsoleOutLine(pc, RefusalText(r));

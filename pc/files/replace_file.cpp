@@ -31,6 +31,7 @@ constexpr int kNameTries = 16;   // names already taken before giving up
 // system's error codes.
 constexpr int kNoName = -1;
 constexpr int kNameTooLong = -2;
+constexpr int kForeignLink = -3;
 
 bool Fail(FileReplacement& r, ReplaceStep step, int error)
 {
@@ -136,6 +137,21 @@ int EnterDirectoryOf(FileReplacement& r, std::array<char, PATH_MAX>& path, std::
     return 0;
 }
 
+// Whether the system would follow the link name in dir_fd where it guards
+// shared directories: a link in a sticky directory that everyone may write
+// is followed only when it belongs to the user or to the directory's owner,
+// so that nobody can lay a link there for another user's save.
+bool MayFollowLink(int dir_fd, const char* name)
+{
+    struct stat dir {};
+    struct stat link {};
+    if (fstat(dir_fd, &dir) != 0 || fstatat(dir_fd, name, &link, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if ((dir.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH))
+        return true;
+    return link.st_uid == geteuid() || link.st_uid == dir.st_uid;
+}
+
 // Follows name through its symbolic links: r.dir_fd and r.target end up
 // naming the file that the links end at, whether or not it exists.
 int FollowLinks(FileReplacement& r, std::string_view name)
@@ -157,6 +173,8 @@ int FollowLinks(FileReplacement& r, std::string_view name)
             return ENAMETOOLONG;
         if (links == kMaxLinks)
             return ELOOP;
+        if (!MayFollowLink(r.dir_fd, CName(r.target.View()).data()))
+            return kForeignLink;
         len = static_cast<std::size_t>(n);
         FollowShownPath(r, {path.data(), len});
     }
@@ -273,6 +291,8 @@ bool FindReplaceTarget(FileReplacement& r, std::string_view name)
             return Fail(r, ReplaceStep::kName, ENOENT);
         if (error == kNameTooLong)
             return Fail(r, ReplaceStep::kName, ENAMETOOLONG);
+        if (error == kForeignLink)
+            return Fail(r, ReplaceStep::kForeignLink, EACCES);
         return Fail(r, ReplaceStep::kFind, error);
     }
     NoteOldFile(r);
@@ -389,6 +409,9 @@ std::string_view ReplacedDirectory(const FileReplacement& r)
 
 const char* RefusalText(const FileReplacement& r)
 {
+    if (r.failed_step == ReplaceStep::kForeignLink)
+        return "leads through a link that another user owns in a shared directory (sticky, world-writable), "
+               "which is not followed (nothing written)";
     switch (r.found_type) {
     case S_IFIFO:
         return "is a FIFO; only a regular file is replaced (nothing written)";

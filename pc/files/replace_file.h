@@ -39,6 +39,7 @@ enum class ReplaceStep : std::uint8_t {
     kFind,        // the links or the directory could not be followed
     kName,        // no file can have the name itself: empty, or too long
     kNotRegular,  // found_type names what stands there instead
+    kForeignLink, // a link another user laid in a shared directory
     kCreate,      // no temporary file
     kWrite,       // writing, the mode, the file's sync or its close
     kRename,
@@ -69,7 +70,10 @@ struct FileReplacement {
 
 // Follows name through its symbolic links to the file to replace, which
 // need not exist, and notes what stands there. Only a regular file is
-// replaced: a FIFO, a device, a socket or a directory there is refused.
+// replaced: a FIFO, a device, a socket or a directory there is refused. A
+// link is followed only where the system itself would follow it in a
+// shared directory (sticky and world-writable): when it belongs to the user
+// or to the directory's owner.
 bool FindReplaceTarget(FileReplacement& r, std::string_view name);
 // Creates the temporary file and opens r.file on it. With the in-place
 // fallback, when no temporary file may be made for want of permission in
@@ -90,8 +94,9 @@ void EndReplace(FileReplacement& r);
 // names none), as text.
 std::string_view ReplacedPath(const FileReplacement& r);
 std::string_view ReplacedDirectory(const FileReplacement& r);
-// Why the replacement was refused, worded to follow the name given:
-// "is a FIFO; only a regular file is replaced (nothing written)".
+// Why the replacement was refused (kNotRegular, kForeignLink), worded to
+// follow the name given: "is a FIFO; only a regular file is replaced
+// (nothing written)".
 const char* RefusalText(const FileReplacement& r);
 
 // The name a temporary file gets from 64 random bits.

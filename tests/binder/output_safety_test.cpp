@@ -230,4 +230,50 @@ TEST_F(OutputSafety, NewOutputTakesTheViewersModeLessTheUmaskAndAnOldOneKeepsIts
     }
 }
 
+// Where everyone may write and the sticky bit keeps files apart, as in /tmp,
+// a link is followed only when it belongs to the user or to the directory's
+// owner: otherwise another user could lead a root run to replace any file.
+TEST_F(OutputSafety, LinksOfOtherUsersInASharedDirectoryAreNotFollowed)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a link of another user takes root to make, and this test does not run as root";
+    constexpr uid_t kOther = 65534;
+    const std::string shared = dir.File("shared");
+    const std::string precious = dir.File("precious");
+    struct Case {
+        const char* what;
+        mode_t dir_mode;
+        uid_t dir_owner, link_owner;
+        bool followed;
+    } cases[] = {
+        {"another user's link", 01777, 0, kOther, false},
+        {"the user's own link", 01777, 0, 0, true},
+        {"the directory owner's link", 01777, kOther, kOther, true},
+        {"a directory that is not sticky", 0777, 0, kOther, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(shared);
+        fs::create_directory(shared);
+        ASSERT_EQ(chmod(shared.c_str(), c.dir_mode), 0);
+        ASSERT_EQ(chown(shared.c_str(), c.dir_owner, c.dir_owner), 0);
+        WriteFile(precious, "root's own file");
+        fs::create_symlink(precious, shared + "/out");
+        ASSERT_EQ(lchown((shared + "/out").c_str(), c.link_owner, c.link_owner), 0);
+        std::string err;
+        const int status = Vtrbind({"--viewer", viewer, doc, shared + "/out"}, nullptr, &err);
+        if (c.followed) {
+            EXPECT_EQ(status, 0) << err;
+            EXPECT_NE(ReadFile(precious), "root's own file");
+        } else {
+            EXPECT_EQ(status, 1);
+            EXPECT_EQ(err, "vtrbind: OUTPUT " + shared + "/out leads through a link that another user owns in "
+                           "a shared directory (sticky, world-writable), which is not followed (nothing written)\n");
+            EXPECT_EQ(ReadFile(precious), "root's own file");
+        }
+        EXPECT_TRUE(fs::is_symlink(shared + "/out"));
+        EXPECT_EQ(Names(shared), std::vector<std::string>{"out"});
+    }
+}
+
 }  // namespace
