@@ -81,7 +81,8 @@ std::string DirectoryOf(const std::string& path)
 
 bool LoadViewerFile(const std::string& path, ViewerFile& v, std::string& error)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO is refused below instead of waited on.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = SystemError("cannot open viewer", path);
         return false;
