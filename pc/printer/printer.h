@@ -30,8 +30,9 @@ const char* CommandSearchPath();
 // Whether the first word of command is an executable path or a program
 // found in the colon-separated path_list.
 bool CommandProgramFound(std::string_view command, const char* path_list);
-// Whether the directory of path is /dev or lies under it, after links and
-// "..": names there are devices, opened but never created.
+// Whether the name path leads to, after its own symbolic links, stands in
+// /dev or below it, after the directories' links and "..": names there are
+// devices, opened but never created.
 bool UnderDevices(const std::string& path);
 
 // BIOS status byte of the printer target, as INT 17h AH=2 returns it in AH.
