@@ -55,6 +55,12 @@ const char* WriteReplacement(Pc& pc, FileReplacement& r, std::string_view name,
 void SavePrinterFile(PrinterConfig& c)
 {
     Pc& pc = *c.pc;
+    // The file would land in the current directory, which is not where the
+    // product is.
+    if (c.ProductDirTooLong) {
+        ConsoleOutLine(pc, "Cannot create file: the product directory's path is too long (nothing written)");
+        return;
+    }
     FileReplacement r;
     const char* failure = WriteReplacement(pc, r, c.PrinterFile.name.View(), c.PrinterCodes);
     EndReplace(r);
