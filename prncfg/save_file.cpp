@@ -51,7 +51,8 @@ const char* WriteReplacement(Pc& pc, FileReplacement& r, std::string_view name,
 
 // The new file is written under a name of its own and replaces vantor.prn
 // only once all of it is on the disk, so a failed save or a crash leaves the
-// earlier configuration as it was and never a partial file.
+// earlier configuration as it was and never a partial file; only a file
+// written in place, in a directory closed to the user, is lost to a failure.
 void SavePrinterFile(PrinterConfig& c)
 {
     Pc& pc = *c.pc;
