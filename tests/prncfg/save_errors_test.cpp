@@ -27,15 +27,6 @@ protected:
         MakeFile("prod/vantor.exe");
         SetEnv("VTRPATH", Path("prod"));
     }
-    // The last console line, which may fill several rows above the cursor's.
-    std::string LastMessage(std::size_t length) const
-    {
-        std::string text;
-        for (int row = 25 - static_cast<int>((length + 79) / 80); row < 25; ++row)
-            text += RowText(machine->pc, static_cast<Row>(row));
-        text.erase(text.find_last_not_of(' ') + 1);
-        return text;
-    }
     std::string Refusal(const char* kind) const
     {
         return Path("prod/vantor.prn") + " is " + kind + "; only a regular file is replaced (nothing written)";

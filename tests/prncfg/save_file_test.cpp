@@ -176,11 +176,7 @@ TEST_F(SaveFileTest, AnotherUsersLinkInASharedDirectoryIsNotFollowed)
     const std::string message = Path("prod/vantor.prn") +
                                 " leads through a link that another user owns in a shared directory (sticky, "
                                 "world-writable), which is not followed (nothing written)";
-    std::string shown;
-    for (int row = 25 - static_cast<int>((message.size() + 79) / 80); row < 25; ++row)
-        shown += RowText(machine->pc, static_cast<Row>(row));
-    shown.erase(shown.find_last_not_of(' ') + 1);
-    EXPECT_EQ(shown, message);
+    EXPECT_EQ(LastMessage(message.size()), message);
     EXPECT_EQ(ReadFile("precious"), kEarlier);
     EXPECT_EQ(List("prod"), (std::vector<std::string>{"vantor.exe", "vantor.prn"}));
 }
