@@ -33,8 +33,9 @@ const char* CommandSearchPath();
 // What only the shell can tell counts as found; a program the shell then
 // does not find ends the job with its status 127 and its message.
 bool CommandProgramFound(std::string_view command, const char* path_list);
-// Whether the directory of path is /dev or lies under it, after links and
-// "..": names there are devices, opened but never created.
+// Whether the name path leads to, after its own symbolic links, stands in
+// /dev or below it, after the directories' links and "..": names there are
+// devices, opened but never created.
 bool UnderDevices(const std::string& path);
 
 // BIOS status byte of the printer target, as INT 17h AH=2 returns it in AH.

@@ -17,6 +17,25 @@ bool IsExecutableFile(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
+// The name that path's symbolic links end at, whether or not a file is
+// there: a link elsewhere to a name under /dev leads to a device.
+std::string LinksEnd(std::string name)
+{
+    constexpr int kMaxLinks = 40;  // as many as the system itself follows
+    for (int links = 0; links < kMaxLinks; ++links) {
+        std::array<char, PATH_MAX> text{};
+        const ssize_t n = readlink(name.c_str(), text.data(), text.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= text.size())
+            break;
+        std::string next(text.data(), static_cast<std::size_t>(n));
+        const std::size_t slash = name.rfind('/');
+        if (next.front() != '/' && slash != std::string::npos)
+            next.insert(0, name, 0, slash + 1);
+        name = next;
+    }
+    return name;
+}
+
 }  // namespace
 
 const char* CommandSearchPath()
@@ -74,8 +93,9 @@ bool CommandProgramFound(std::string_view command, const char* path_list)
 
 bool UnderDevices(const std::string& path)
 {
-    const std::size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string name = LinksEnd(path);
+    const std::size_t slash = name.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
     std::array<char, PATH_MAX> real{};
     if (realpath(dir.c_str(), real.data()) == nullptr)
         return false;

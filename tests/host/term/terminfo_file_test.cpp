@@ -1,6 +1,8 @@
 #include "host/term/terminfo_file.h"
 
-#include <utility>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -415,6 +418,28 @@ TEST_F(TerminfoTest, NamesThatCouldLeaveTheDirectoryAreRefused)
     EXPECT_FALSE(Library("x/../v/vtrsearch", {}, {}, {}).loaded);
     ScopedEnv inner("TERMINFO", (scratch_ / "x").c_str());
     EXPECT_TRUE(LoadTerminfo("vtrsearch", entry_));
+}
+
+// A FIFO where an entry is looked for is passed over at once, and the
+// search goes on; the lookup runs in a child that an alarm ends should it
+// wait on the FIFO.
+TEST_F(TerminfoTest, AFifoInTheSearchPathIsPassedOver)
+{
+    Compile(scratch_ / "home" / ".terminfo", "vtrsearch|behind the fifo,\n\tcup=\\E[%i%p1%d;%p2%dH, colors#7,\n");
+    fs::create_directories(scratch_ / "ti" / "v");
+    ASSERT_EQ(mkfifo((scratch_ / "ti" / "v" / "vtrsearch").c_str(), 0600), 0);
+    ScopedEnv ti("TERMINFO", (scratch_ / "ti").c_str());
+    ScopedEnv home("HOME", (scratch_ / "home").c_str());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(10);
+        _exit(LoadTerminfo("vtrsearch", entry_) && TerminfoNumber(entry_, "colors") == 7 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 struct Reading {

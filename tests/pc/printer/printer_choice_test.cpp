@@ -171,6 +171,11 @@ TEST(UnderDevices, NamesResolvedToDev)
 {
     TempDir dir;
     fs::create_directory_symlink("/dev", dir.path / "devlink");
+    // Links of the name itself, followed to their end whether or not a
+    // file is there.
+    fs::create_symlink("/dev/shm/vtr-test-lp7-never-there", dir.path / "to-shm");
+    fs::create_symlink("to-shm", dir.path / "chain");
+    fs::create_symlink("plain", dir.path / "to-plain");
     struct Case {
         std::string path;
         bool under;
@@ -180,8 +185,11 @@ TEST(UnderDevices, NamesResolvedToDev)
              Case{"/dev/null", true},
              Case{"/tmp/../dev/lp9", true},
              Case{(dir.path / "devlink" / "lp0").string(), true},
+             Case{(dir.path / "to-shm").string(), true},
+             Case{(dir.path / "chain").string(), true},
              Case{"/dev/../tmp/lp0", false},
              Case{(dir.path / "lp0").string(), false},
+             Case{(dir.path / "to-plain").string(), false},
              Case{"/devices-not/lp0", false},
          }) {
         EXPECT_EQ(UnderDevices(c.path), c.under) << c.path;
@@ -205,6 +213,27 @@ TEST(DevicePrinter, AMissingDeviceIsNotReadyAndNeverCreated)
     CloseFile(m.pc, f);
     LastIoError(m.pc);
     EXPECT_FALSE(fs::exists(missing));
+}
+
+// A link outside /dev does not lift the rule: the device it names is not
+// created either.
+TEST(DevicePrinter, ALinkToAMissingDeviceNameIsNotReadyAndCreatesNothing)
+{
+    TempDir dir;
+    const fs::path missing = "/dev/shm/vtr-test-lp7-never-there";
+    ASSERT_FALSE(fs::exists(missing));
+    fs::create_symlink(missing, dir.path / "link");
+    HeadlessPc m;
+    m.pc.dos.printer_path = (dir.path / "link").string();
+    EXPECT_FALSE(Ready(m.pc));
+    TextFile f;
+    BindFile(f, "LPT1");
+    OpenWrite(m.pc, f);
+    EXPECT_EQ(LastIoError(m.pc), ENOENT);
+    CloseFile(m.pc, f);
+    LastIoError(m.pc);
+    EXPECT_FALSE(fs::exists(missing));
+    fs::remove(missing);
 }
 
 TEST(CommandPrinter, ReadyWhenItsProgramIsFound)
