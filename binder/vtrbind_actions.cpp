@@ -39,7 +39,9 @@ std::string FindingLine(const std::string& name, const LoadedDocument& loaded, c
         loaded.source_lines[f.line] == 0)
         return FormatFinding(name, f);
     const char* kind = f.severity == Severity::Error ? "error" : "warning";
-    const std::string where = f.line == 0 ? "title" : "document line " + std::to_string(f.line);
+    std::string where = f.line == 0 ? "title" : "document line " + std::to_string(f.line);
+    if (f.column != 0)
+        where += ", column " + std::to_string(f.column);
     return name + ":" + std::to_string(loaded.source_lines[f.line]) + ": " + kind + ": " + f.text +
            " (" + where + ")";
 }
@@ -141,9 +143,8 @@ int ExtractDocument(const VtrbindOptions& o, std::ostream& out, std::ostream& er
 {
     const std::string& path = o.operands[0];
     std::vector<std::uint8_t> raw;
-    bool cut_short = false;
     std::string error;
-    if (!ReadRawFile(path, raw, cut_short, error))
+    if (!ReadRawFile(path, raw, error))
         return Refuse(err, error);
     const RecordSearch record = FindSoundRecord(raw);
     if (!record.offset)

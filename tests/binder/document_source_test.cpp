@@ -17,7 +17,7 @@ std::string Expanded(std::string_view source, SourceEncoding e = SourceEncoding:
     std::vector<SourceError> errors;
     ExpandMarkup(Bytes(source), e, out, errors);
     EXPECT_TRUE(errors.empty()) << errors[0].text;
-    return out.document;
+    return out.Text();
 }
 
 // Every mistake as "line:column: text", one a line.

@@ -37,7 +37,7 @@ std::string BoundFromMarkup(std::string_view markup)
     std::vector<SourceError> errors;
     ExpandMarkup(Bytes(markup), SourceEncoding::Auto, out, errors);
     EXPECT_TRUE(errors.empty()) << errors[0].line << ":" << errors[0].column << ": " << errors[0].text;
-    return out.document;
+    return out.Text();
 }
 
 // Both ways out and back in give the document's bytes again.

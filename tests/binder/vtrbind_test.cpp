@@ -135,10 +135,10 @@ TEST_F(BindTest, RefusalsNameTheLimitAndLeaveOutputUntouched)
         std::string document, viewer_file, message;
     } cases[] = {
         {std::string(kMaxDocumentBytes + 1, 'x'), "",
-         "doc.txt:1: error: document is 63,000 bytes; the limit is 62,999"},
-        {std::string(6999, '\n'), "", "doc.txt:6999: error: document has 6,999 lines; the limit is 6,998"},
-        {"pNo line end", "", "doc.txt:title: error: header line (flag character 'p') has no line end"},
-        {"#T\n\x05ZZZZZ\n", "", "doc.txt:1: error: the bytes 5 ZZZZZ"},
+         "doc.txt:1:63000: error: document is 63,000 bytes; the limit is 62,999"},
+        {std::string(6999, '\n'), "", "doc.txt:6999:1: error: document has 6,999 lines; the limit is 6,998"},
+        {"pNo line end", "", "doc.txt:title:13: error: header line (flag character 'p') has no line end"},
+        {"#T\n\x05ZZZZZ\n", "", "doc.txt:1:1: error: the bytes 5 ZZZZZ"},
         {kSample, no_marker, "found 0 record markers (05 5A 5A 5A 5A 5A); a viewer has exactly 1"},
         {kSample, two_markers, "found 2 record markers (05 5A 5A 5A 5A 5A); a viewer has exactly 1"},
         {kSample, truncated, "no 63,011-byte record fits"},
@@ -188,11 +188,11 @@ TEST_F(BindTest, CheckReportsFindingsAndExitsOneOnErrors)
     EXPECT_EQ(out, "");
     WriteFile(doc, "#T\n\x0f" "7 nowhere\n" + std::string(81, 'x') + "\n");
     EXPECT_EQ(Vtrbind({"--check", doc}, &out), 0);
-    EXPECT_EQ(out, doc + ":1: warning: menu marker target 7 is outside the document's lines 1..2\n" +
-                       doc + ":2: warning: line is 81 columns wide; the screen shows 80\n");
+    EXPECT_EQ(out, doc + ":1:1: warning: menu marker target 7 is outside the document's lines 1..2\n" +
+                       doc + ":2:81: warning: line is 81 columns wide; the screen shows 80\n");
     WriteFile(doc, "fno end");
     EXPECT_EQ(Vtrbind({"--check", doc}, &out), 1);
-    EXPECT_EQ(out, doc + ":title: error: header line (flag character 'f') has no line end; the "
+    EXPECT_EQ(out, doc + ":title:8: error: header line (flag character 'f') has no line end; the "
                          "title must end with CR\n");
 }
 
