@@ -11,11 +11,12 @@
 #include "binder/output_target.h"
 #include "binder/program_run.h"
 #include "binder/viewer_file.h"
+#include "pc/utf8.h"
 
 namespace {
 
 // Name of the document in messages.
-std::string ShownName(const std::string& path) { return path == "-" ? "(stdin)" : path; }
+std::string ShownName(const std::string& path) { return path == "-" ? "(stdin)" : ShownUtf8(path); }
 
 // The vtrman in the directory of the running vtrbind.
 bool DefaultViewerPath(std::string& path, std::string& error)
@@ -116,7 +117,7 @@ bool OutputIsSafe(const VtrbindOptions& o, const std::string& viewer_path, const
 
 int Refuse(std::ostream& err, const std::string& line)
 {
-    err << "vtrbind: " << line << '\n';
+    err << "vtrbind: " << ShownUtf8(line) << '\n';
     return kExitRefused;
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "binder/vtrbind_actions.h"
+#include "pc/utf8.h"
 
 namespace {
 
@@ -35,7 +36,10 @@ with DOCUMENT inside it. OUTPUT runs like vtrman and shows DOCUMENT.
                      markers leading nowhere or not in the main menu
   --extract PROGRAM  write the document inside PROGRAM to standard output:
                      its bytes, or with --utf8 as UTF-8 text, or with
-                     --markup as markup; either binds back to the same bytes
+                     --markup as markup. The --utf8 and --markup forms bind
+                     back to the same bytes; the bytes themselves do too
+                     unless the document holds byte 10, which binding reads
+                     as a line end
   --help             show this help and exit
   --version          show the version and exit
 
@@ -216,7 +220,7 @@ int RunVtrbind(std::span<const std::string> args, std::ostream& out, std::ostrea
     VtrbindOptions o;
     std::string error;
     if (!ParseVtrbindOptions(args, o, error)) {
-        err << "vtrbind: " << error << "\nTry 'vtrbind --help' for more information.\n";
+        err << "vtrbind: " << ShownUtf8(error) << "\nTry 'vtrbind --help' for more information.\n";
         return kExitUsage;
     }
     switch (o.action) {

@@ -69,6 +69,29 @@ TEST(CheckDocument, HardLimitsAreErrors)
         EXPECT_EQ(Findings(c.document), c.expected) << c.document.size() << " bytes";
 }
 
+// Past the record's limit the figures are still the whole document's, and
+// no line cut by the limit is measured.
+TEST(CheckDocument, FiguresCountTheWholeDocument)
+{
+    EXPECT_EQ(Findings("#T\r" + Repeat("x\r", 70001)),
+              (Lines{"doc:6999:1: error: document has 70,001 lines; the limit is 6,998",
+                     "doc:31499:1: error: document is 140,005 bytes; the limit is 62,999"}));
+    EXPECT_EQ(Findings("#T\r" + std::string(1000000, 'y') + "\r"),
+              Lines{"doc:1:62997: error: document is 1,000,004 bytes; the limit is 62,999"});
+}
+
+// The viewer keeps a target in a 16-bit word: 70000 leads to line 4464.
+TEST(CheckDocument, TargetsAreReadAsTheViewerReadsThem)
+{
+    EXPECT_EQ(Findings("#T\r\x0f" "70000\r" + Repeat("\r", 4463)),
+              Lines{"doc:1:1: warning: menu marker target 70000 is line 4464 to the viewer, which "
+                    "reads it as a 16-bit number"});
+    EXPECT_EQ(Findings("#T\r\x0f" "65536\r"),
+              (Lines{"doc:1:1: warning: menu marker target 65536 is line 0 to the viewer, which "
+                     "reads it as a 16-bit number",
+                     "doc:1:1: warning: menu marker target 0 is outside the document's lines 1..1"}));
+}
+
 TEST(CheckDocument, WarnsWhatAReaderWouldMiss)
 {
     const std::string x80(80, 'x');

@@ -73,6 +73,8 @@ TEST(RoundTrip, AwkwardDocuments)
         {"two targets with one name", "#T\r\x0f" "2\x0f" "3\rSame\rSame\r"},
         {"empty document", ""},
         {"empty lines only", "\r\r\r"},
+        {"a choice, a style code, a digit", "#T\r\x06" "1\x05\x0f" "2\x05" "5 tips\rTop\r"},
+        {"a marker's target, a style code, a digit", "#T\r\x0f" "2\x06" "7\x05\rTop\r"},
     };
     for (const Case& c : cases)
         ExpectRoundTrips(c.document, c.name);
