@@ -245,10 +245,3 @@ bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     ReleaseSignals();
     return renamed;
 }
-
-bool WriteTemporaryProgram(std::span<const std::uint8_t> bytes, std::string& path, std::string& error)
-{
-    const char* dir = std::getenv("TMPDIR");
-    path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/vtrbind-view-XXXXXX";
-    return WriteGuardedTemporary(path, bytes, 0700, path, error);
-}

@@ -59,7 +59,3 @@ bool GetDocument(const ViewerFile& v, std::vector<std::uint8_t>& document, std::
 // rename, with the given mode: path is either replaced whole or left alone.
 bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, mode_t mode,
                          std::string& error);
-
-// Writes bytes to a new program file, mode 0700, in $TMPDIR or /tmp; path
-// receives its name. The file stays guarded until RemoveTemporaryFile.
-bool WriteTemporaryProgram(std::span<const std::uint8_t> bytes, std::string& path, std::string& error);

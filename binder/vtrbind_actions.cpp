@@ -196,17 +196,15 @@ int ViewDocument(const VtrbindOptions& o, std::ostream& err)
     Loaded l;
     if (!LoadBindable(o, l, err))
         return kExitRefused;
-    std::string viewer_path, program, error;
+    std::string viewer_path, error;
     ViewerFile viewer;
     if (!LoadViewer(o, viewer, viewer_path, error))
         return Refuse(err, error);
     PutDocument(viewer, *l.doc, o.colors);
-    if (!WriteTemporaryProgram(viewer.bytes, program, error))
-        return Refuse(err, error);
     std::vector<std::string> args;
     if (o.operands.size() == 2)
         args.push_back(o.operands[1]);
-    const int status = RunTemporaryProgram(program, args, error);
+    const int status = RunProgramBytes(viewer.bytes, viewer_path, args, error);
     if (status < 0)
         return Refuse(err, error);
     return status;
