@@ -25,7 +25,9 @@ with DOCUMENT inside it. OUTPUT runs like vtrman and shows DOCUMENT.
   --encoding E       how DOCUMENT's characters are read: auto (the default),
                      utf-8 or cp437. auto reads valid UTF-8 that holds any
                      character beyond ASCII as UTF-8, anything else as code
-                     page 437 bytes
+                     page 437 bytes; a file that holds UTF-8 characters and
+                     also bytes that are not UTF-8 is a mistake, at its
+                     first such byte, until --encoding says which it is
   --markup           DOCUMENT is markup (see vtrbind-markup(5)): {hi} and
                      {lo}, {label NAME}, {choice D NAME}, {N} for byte N
   --view DOCUMENT    show DOCUMENT at once in a viewer, with colour scheme
