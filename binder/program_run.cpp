@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "binder/temporary_file.h"
+#include "binder/viewer_file.h"
 
 namespace {
 
@@ -72,19 +73,6 @@ void RestoreActions(const SavedActions& saved)
         sigaction(kPassedOn[i], &saved.passed_on[i], nullptr);
 }
 
-bool WriteAllBytes(int fd, std::span<const std::uint8_t> bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes = bytes.subspan(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 // The program's bytes where exec can find them.
 struct Image {
     int fd = -1;           // the memory file
@@ -106,7 +94,7 @@ bool MakeMemoryImage(std::span<const std::uint8_t> bytes, Image& image, std::str
         error = SystemError("cannot make the viewer's memory file");
         return false;
     }
-    if (!WriteAllBytes(image.fd, bytes) ||
+    if (!WriteAll(image.fd, bytes) ||
         fcntl(image.fd, F_ADD_SEALS, F_SEAL_SEAL | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE) != 0) {
         error = SystemError("cannot write the viewer's memory file");
         close(image.fd);
@@ -142,7 +130,7 @@ bool MakePrivateImage(std::span<const std::uint8_t> bytes, Image& image, std::st
     image.path = image.dir + "/viewer";
     const int fd = open(image.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
     // The file is closed before exec: a file open for writing cannot run.
-    const bool ok = fd >= 0 && WriteAllBytes(fd, bytes) && close(fd) == 0;
+    const bool ok = fd >= 0 && WriteAll(fd, bytes) && close(fd) == 0;
     if (!ok) {
         error = SystemError("cannot write " + image.path);
         if (fd >= 0)

@@ -56,6 +56,16 @@ bool ReadWholeFile(int fd, const std::string& path, std::vector<std::uint8_t>& b
     }
 }
 
+std::string DirectoryOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
 bool WriteAll(int fd, std::span<const std::uint8_t> bytes)
 {
     while (!bytes.empty()) {
@@ -68,16 +78,6 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes)
     }
     return true;
 }
-
-std::string DirectoryOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-}  // namespace
 
 bool LoadViewerFile(const std::string& path, ViewerFile& v, std::string& error)
 {

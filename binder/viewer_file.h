@@ -55,6 +55,9 @@ void PutDocument(ViewerFile& v, const DocumentBytes& d, std::optional<int> schem
 // outside 1..63000.
 bool GetDocument(const ViewerFile& v, std::vector<std::uint8_t>& document, std::string& error);
 
+// Writes all of bytes to fd, retrying after interruptions and short writes.
+bool WriteAll(int fd, std::span<const std::uint8_t> bytes);
+
 // Writes bytes to path through a temporary file in the same directory and a
 // rename, with the given mode: path is either replaced whole or left alone.
 bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, mode_t mode,
