@@ -55,7 +55,7 @@ and the menu marker 15 pass as their bytes. A document holds at most 62,999
 bytes and 6,998 lines, and a first line starting with #, f or p (the header
 line with the title) must end with a line end. Line numbers in findings
 count from the first line after the header line, as the viewer counts them;
-for markup they are the source's lines.
+for markup they are the source's lines. A DOCUMENT over 16 MiB is refused.
 
 OUTPUT is written through a temporary file and a rename, with the viewer's
 file mode: a refused, failed or interrupted run leaves it untouched. A
