@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "binder/character_replacement.h"
 #include "pc/cp437.h"
 #include "viewer/viewer.h"
 
@@ -37,15 +38,9 @@ const char* ControlMeaning(std::uint8_t b)
     return nullptr;
 }
 
-// One UTF-8 sequence at the front of text: its code point and length, or a
-// length of 0 when the bytes are not UTF-8 (overlong forms and surrogates
-// included).
-struct Decoded {
-    char32_t code_point = 0;
-    std::size_t length = 0;
-};
+}  // namespace
 
-Decoded DecodeOne(std::span<const std::uint8_t> text)
+DecodedCharacter DecodeOne(std::span<const std::uint8_t> text)
 {
     const std::uint8_t lead = text[0];
     if (lead < 0x80)
@@ -72,6 +67,8 @@ Decoded DecodeOne(std::span<const std::uint8_t> text)
     return {cp, length};
 }
 
+namespace {
+
 std::string CodePointName(char32_t cp)
 {
     char name[16];
@@ -79,8 +76,8 @@ std::string CodePointName(char32_t cp)
     return name;
 }
 
-// The character as it would be quoted in a message: printable ones in
-// quotes, control characters by their name alone.
+}  // namespace
+
 std::string Quoted(char32_t cp)
 {
     std::string s = CodePointName(cp);
@@ -92,16 +89,20 @@ std::string Quoted(char32_t cp)
     return s;
 }
 
+namespace {
+
 // Walks UTF-8 text, handing each document byte to keep(byte, literal) and
 // each failure to errors; literal marks a byte that line-end conversion must
-// leave alone. Lines and columns count from line and 1.
+// leave alone. With replaced, a character code page 437 lacks gets the
+// replacement table's stand-in instead, noted there. Lines and columns
+// count from line and 1.
 template <typename Keep>
 void DecodeUtf8(std::span<const std::uint8_t> text, std::size_t line, bool drop_bom, Keep keep,
-                std::vector<SourceError>& errors)
+                std::vector<SourceError>& errors, std::vector<SourceError>* replaced)
 {
     std::size_t column = 1;
     for (std::size_t i = 0; i < text.size();) {
-        const Decoded d = DecodeOne(text.subspan(i));
+        const DecodedCharacter d = DecodeOne(text.subspan(i));
         if (d.length == 0) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "0x%02X", text[i]);
@@ -121,10 +122,16 @@ void DecodeUtf8(std::span<const std::uint8_t> text, std::size_t line, bool drop_
             continue;
         }
         std::string reason;
-        if (const auto b = DocumentByteOf(d.code_point, reason))
+        if (const auto b = DocumentByteOf(d.code_point, reason)) {
             keep(*b, d.code_point >= 0x80);
-        else
+        } else if (replaced) {
+            const std::string stand_in = ReplacementFor(d.code_point);
+            for (const char c : stand_in)
+                keep(static_cast<std::uint8_t>(c), true);
+            replaced->push_back({line, column, ReplacementNote(d.code_point, stand_in)});
+        } else {
             errors.push_back({line, column, Quoted(d.code_point) + " " + reason});
+        }
         ++column;
     }
 }
@@ -146,7 +153,7 @@ bool LooksLikeUtf8(std::span<const std::uint8_t> bytes)
 {
     bool multi_byte = false;
     for (std::size_t i = 0; i < bytes.size();) {
-        const Decoded d = DecodeOne(bytes.subspan(i));
+        const DecodedCharacter d = DecodeOne(bytes.subspan(i));
         if (d.length == 0)
             return false;
         multi_byte = multi_byte || d.length > 1;
@@ -194,7 +201,7 @@ std::optional<std::uint8_t> DocumentByteOf(char32_t cp, std::string& reason)
 }
 
 void DecodeUtf8Document(std::span<const std::uint8_t> text, DocumentBytes& d,
-                        std::vector<SourceError>& errors)
+                        std::vector<SourceError>& errors, std::vector<SourceError>* replaced)
 {
     const auto keep = [&](std::uint8_t b, bool literal) {
         if (literal)
@@ -202,15 +209,15 @@ void DecodeUtf8Document(std::span<const std::uint8_t> text, DocumentBytes& d,
         else
             AppendConverted(d, {&b, 1});
     };
-    DecodeUtf8(text, 1, true, keep, errors);
+    DecodeUtf8(text, 1, true, keep, errors, replaced);
 }
 
 void DecodeUtf8Line(std::string_view text, std::size_t line, bool first_line, std::string& out,
-                    std::vector<SourceError>& errors)
+                    std::vector<SourceError>& errors, std::vector<SourceError>* replaced)
 {
     const auto keep = [&](std::uint8_t b, bool) { out += static_cast<char>(b); };
     DecodeUtf8({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, line, first_line,
-               keep, errors);
+               keep, errors, replaced);
 }
 
 std::string DocumentAsUtf8(std::span<const std::uint8_t> document)

@@ -98,6 +98,7 @@ void CheckTitle(Bytes b, const Layout& l, std::vector<Finding>& out)
 
 struct LineScan {
     std::size_t line_count;
+    bool section_menus;  // menus beyond the main menu are meant
     std::size_t menu_entries = 0;  // markers so far that make the main menu
 };
 
@@ -119,6 +120,8 @@ void CheckMarker(Bytes digits, std::size_t line, LineScan& scan, std::vector<Fin
                                " is outside the document's lines 1.." +
                                std::to_string(scan.line_count)});
     }
+    if (scan.section_menus)
+        return;
     if (line > kMainMenuLastLine)
         out.push_back({Severity::Warning, line,
                        "menu marker is not a main-menu entry: only markers in lines 1 to 99 are"});
@@ -152,9 +155,9 @@ void CheckLine(Bytes text, std::size_t line, LineScan& scan, std::vector<Finding
                            std::to_string(kScreenColumns)});
 }
 
-void CheckLines(Bytes b, const Layout& l, std::vector<Finding>& out)
+void CheckLines(Bytes b, const Layout& l, bool section_menus, std::vector<Finding>& out)
 {
-    LineScan scan{l.line_count};
+    LineScan scan{l.line_count, section_menus};
     std::size_t start = l.first;
     for (std::size_t line = 1; start < b.size(); ++line) {
         const auto cr = std::find(b.begin() + static_cast<std::ptrdiff_t>(start), b.end(), kCr);
@@ -166,7 +169,7 @@ void CheckLines(Bytes b, const Layout& l, std::vector<Finding>& out)
 
 }  // namespace
 
-std::vector<Finding> CheckDocument(const DocumentBytes& d)
+std::vector<Finding> CheckDocument(const DocumentBytes& d, bool section_menus)
 {
     const Bytes b = KeptBytes(d);
     const Layout l = FindLayout(b);
@@ -175,7 +178,7 @@ std::vector<Finding> CheckDocument(const DocumentBytes& d)
     CheckRecordMarker(b, l, out);
     CheckTitle(b, l, out);
     if (l.header_ended)
-        CheckLines(b, l, out);
+        CheckLines(b, l, section_menus, out);
     std::stable_sort(out.begin(), out.end(),
                      [](const Finding& a, const Finding& z) { return a.line < z.line; });
     return out;

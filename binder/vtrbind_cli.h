@@ -19,6 +19,10 @@ struct VtrbindOptions {
     SourceEncoding encoding = SourceEncoding::Auto;
     bool markup = false;  // DOCUMENT is markup; for --extract, write markup
     bool utf8 = false;    // --extract writes UTF-8
+    bool markdown = false;  // DOCUMENT is Markdown
+    bool replace = false;   // text and markup: characters code page 437 lacks are replaced
+    bool strict = false;    // Markdown: a replaced or dropped character is an error
+    char flag = 'f';        // Markdown: the header line's flag character
     std::vector<std::string> operands;
 };
 
