@@ -138,7 +138,10 @@ std::vector<FilledLine> FillText(const InlineText& text, std::size_t first_width
         const std::size_t end = ChunkEnd(text, i);
         const std::size_t width = ChunkWidth(text, i, end);
         if (f.line.width > 0 && blank_before) {
-            if (f.line.width + 1 + width > f.Limit())
+            // A chunk wider than any line is cut where it stands.
+            if (f.line.width + 1 + width > f.Limit() && width <= f.rest_width)
+                f.EndLine();
+            else if (f.line.width + 1 >= f.Limit())
                 f.EndLine();
             else
                 f.Char(' ', atom.source);

@@ -64,10 +64,23 @@ InlineText& Target(Walk& k)
     return k.text;
 }
 
+// A line break after words, and not right after another: the tags of raw
+// HTML break lines only between text.
+bool BreakMatters(const InlineText& t)
+{
+    for (auto it = t.rbegin(); it != t.rend(); ++it) {
+        if (it->kind == AtomKind::Break)
+            return false;
+        if (it->kind == AtomKind::Word)
+            return true;
+    }
+    return false;
+}
+
 void Add(Walk& k, InlineAtom atom, bool decoration = false)
 {
     InlineText& t = Target(k);
-    if (atom.kind == AtomKind::Break && (t.empty() || t.back().kind == AtomKind::Break))
+    if (atom.kind == AtomKind::Break && !BreakMatters(t))
         return;
     if (atom.kind == AtomKind::Word && !decoration && k.image_depth == 0)
         k.other_content = true;
@@ -133,6 +146,22 @@ void AddText(Walk& k, std::string_view utf8, const char* where)
         else
             AddMapped(k, cp, at);
     });
+}
+
+// Code inside a table cell writes its pipe as \| so that the cell does not
+// end there; the reader sees the pipe alone.
+void AddCodeSpan(Walk& k, std::string_view utf8, const char* where)
+{
+    if (!k.in_table) {
+        AddText(k, utf8, where);
+        return;
+    }
+    for (auto escaped = utf8.find("\\|"); escaped != std::string_view::npos; escaped = utf8.find("\\|")) {
+        AddText(k, utf8.substr(0, escaped), where);
+        where += escaped + 1;
+        utf8.remove_prefix(escaped + 1);
+    }
+    AddText(k, utf8, where);
 }
 
 void AddEntity(Walk& k, std::string_view entity, const char* where)
@@ -603,6 +632,9 @@ int Text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* data)
         break;
     case MD_TEXT_HTML:
         AddHtml(k, t, text);
+        break;
+    case MD_TEXT_CODE:
+        AddCodeSpan(k, t, text);
         break;
     default:
         AddText(k, t, text);
