@@ -52,17 +52,17 @@ with DOCUMENT inside it. OUTPUT runs like vtrman and shows DOCUMENT.
   --version          show the version and exit
 
 DOCUMENT is a file, or - for standard input: plain text, markup, Markdown,
-or any
-program that carries a document record (a bound document, also one made
-on an older system), whose document is taken as it is. CR LF pairs and lone
-LF bytes become CR. UTF-8 text is mapped to code page 437; a character it
-lacks, or whose byte would act as a control code (such as U+2663, byte 5),
-is an error naming its line and column. TAB, the style codes 3 4 5 6 16 17
-and the menu marker 15 pass as their bytes. A document holds at most 62,999
-bytes and 6,998 lines, and a first line starting with #, f or p (the header
-line with the title) must end with a line end. Line numbers in findings
-count from the first line after the header line, as the viewer counts them;
-for markup they are the source's lines, for Markdown its lines and columns.
+or any program that carries a document record (a bound document, also one
+made on an older system), whose document is taken as it is. CR LF pairs and
+lone LF bytes become CR. UTF-8 text is mapped to code page 437; a character
+it lacks, or whose byte would act as a control code (such as U+2663, byte
+5), is an error naming its line and column. TAB, the style codes 3 4 5 6 16
+17 and the menu marker 15 pass as their bytes. A document holds at most
+62,999 bytes and 6,998 lines, and a first line starting with #, f or p (the
+header line with the title) must end with a line end. Line numbers in
+findings count from the first line after the header line, as the viewer
+counts them; for markup they are the source's lines, for Markdown its lines
+and columns.
 
 OUTPUT is written through a temporary file and a rename, with the viewer's
 file mode: a refused, failed or interrupted run leaves it untouched. A
