@@ -111,7 +111,7 @@ void ConvertMarkdown(std::span<const std::uint8_t> bytes, const MarkdownOptions&
     const std::size_t body = FrontMatter(source, start, title_at, front_title);
     const std::string_view markdown = source.substr(body);
 
-    const Outline outline = BuildOutline(markdown, source);
+    const Outline outline = BuildOutline(markdown);
     std::string title;
     if (!front_title.empty())
         title = MapText(front_title, lines, title_at, out.notes);

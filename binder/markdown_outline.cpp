@@ -16,7 +16,6 @@ constexpr std::size_t kChoiceIndent = 3;
 
 // The first pass: each heading's level, text and slug.
 struct HeadingReader {
-    std::string_view source;
     Outline outline;
     bool in_heading = false;
     std::string raw;  // the heading's text as UTF-8, for its slug
@@ -87,10 +86,6 @@ int Text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* data)
     auto& r = *static_cast<HeadingReader*>(data);
     if (!r.in_heading)
         return 0;
-    OutlineHeading& h = r.outline.headings.back();
-    if (h.text.empty() && h.source == 0 && text >= r.source.data() &&
-        text < r.source.data() + r.source.size())
-        h.source = static_cast<std::size_t>(text - r.source.data());
     const std::string_view t(text, size);
     switch (type) {
     case MD_TEXT_NORMAL:
@@ -232,9 +227,9 @@ void WriteChoice(BlockWriter& w, std::size_t digit, const std::string& label, co
 
 }  // namespace
 
-Outline BuildOutline(std::string_view markdown, std::string_view source)
+Outline BuildOutline(std::string_view markdown)
 {
-    HeadingReader r{source, {}, false, {}};
+    HeadingReader r{{}, false, {}};
     MD_PARSER parser{};
     parser.flags = MD_DIALECT_GITHUB;
     parser.enter_block = EnterBlock;

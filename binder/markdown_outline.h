@@ -17,7 +17,6 @@ struct OutlineHeading {
     unsigned level = 1;
     std::string text;        // code page 437, for menus and the title
     std::string slug;        // what a link names it by: "#slug"
-    std::size_t source = 0;  // offset of its text in the source
     int parent = -1;         // the heading whose menu lists it; -1: the contents
     std::vector<int> children;
     std::vector<int> menu;   // the children on its menu's first page
@@ -46,7 +45,7 @@ struct Outline {
 constexpr unsigned kMenuLevels = 3;
 
 // Reads the headings of the Markdown text (the part after any front matter).
-Outline BuildOutline(std::string_view markdown, std::string_view source);
+Outline BuildOutline(std::string_view markdown);
 
 // Labels of the markup lines that menus lead to.
 std::string HeadingLabel(int heading);

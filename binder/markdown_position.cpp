@@ -12,10 +12,10 @@ SourceLines IndexSourceLines(std::string_view source)
     return lines;
 }
 
-std::optional<std::size_t> OffsetInSource(const SourceLines& lines, const char* p)
+std::optional<std::size_t> OffsetInSource(std::string_view source, const char* p)
 {
-    const char* begin = lines.source.data();
-    const char* end = begin + lines.source.size();
+    const char* begin = source.data();
+    const char* end = begin + source.size();
     // Compared as addresses of unrelated objects, which only std::less orders.
     if (p == nullptr || std::less<const char*>{}(p, begin) || !std::less<const char*>{}(p, end))
         return std::nullopt;

@@ -25,7 +25,7 @@ SourceLines IndexSourceLines(std::string_view source);
 
 // The offset of p in the source, or nothing when p points elsewhere (into
 // the parser's own strings).
-std::optional<std::size_t> OffsetInSource(const SourceLines& lines, const char* p);
+std::optional<std::size_t> OffsetInSource(std::string_view source, const char* p);
 
 // The line and column of the byte at offset; UTF-8 continuation bytes take
 // no column.

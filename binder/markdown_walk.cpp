@@ -99,7 +99,7 @@ void Add(Walk& k, InlineAtom atom, bool decoration = false)
 
 std::size_t SourceOf(Walk& k, const char* p)
 {
-    if (const auto offset = OffsetInSource(k.lines, p))
+    if (const auto offset = OffsetInSource(k.lines.source, p))
         k.last_source = *offset;
     return k.last_source;
 }
@@ -138,7 +138,7 @@ void AddMapped(Walk& k, char32_t cp, std::size_t at)
 // Running text: blanks, tabs and line ends part words.
 void AddText(Walk& k, std::string_view utf8, const char* where)
 {
-    const bool in_source = OffsetInSource(k.lines, where).has_value();
+    const bool in_source = OffsetInSource(k.lines.source, where).has_value();
     const std::size_t base = SourceOf(k, where);
     ForEachCharacter(utf8, base, in_source, [&](char32_t cp, std::size_t at) {
         if (cp == ' ' || cp == '\t' || cp == '\n' || cp == '\r')
@@ -211,7 +211,7 @@ void AddHtml(Walk& k, std::string_view html, const char* where)
 
 void AddCode(Walk& k, std::string_view utf8, const char* where)
 {
-    const bool in_source = OffsetInSource(k.lines, where).has_value();
+    const bool in_source = OffsetInSource(k.lines.source, where).has_value();
     const std::size_t base = SourceOf(k, where);
     if (k.code_lines.empty())
         k.code_lines.push_back(base);
@@ -393,7 +393,7 @@ void CloseStyle(Walk& k)
         Add(k, {AtomKind::Style, std::string(1, k.styles.back()), k.last_source});
 }
 
-void StartHeading(Walk& k, unsigned)
+void StartHeading(Walk& k)
 {
     ++k.heading;
     const bool menu_level = static_cast<std::size_t>(k.heading) < k.outline.headings.size() &&
@@ -466,7 +466,7 @@ int EnterBlock(MD_BLOCKTYPE type, void* detail, void* data)
         WriteRule(k.w, k.last_source);
         break;
     case MD_BLOCK_H:
-        StartHeading(k, static_cast<MD_BLOCK_H_DETAIL*>(detail)->level);
+        StartHeading(k);
         break;
     case MD_BLOCK_CODE:
         k.in_code = true;

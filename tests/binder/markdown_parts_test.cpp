@@ -23,11 +23,11 @@ TEST(MarkdownPosition, APointerIntoTheSourceGivesLineAndColumnInCharacters)
         EXPECT_EQ(p.line, c.line) << c.offset;
         EXPECT_EQ(p.column, c.column) << c.offset;
     }
-    EXPECT_EQ(OffsetInSource(lines, source.data() + 7), 7u);
+    EXPECT_EQ(OffsetInSource(source, source.data() + 7), 7u);
     const char elsewhere[] = "first";
-    EXPECT_FALSE(OffsetInSource(lines, elsewhere).has_value());
-    EXPECT_FALSE(OffsetInSource(lines, source.data() + source.size()).has_value());
-    EXPECT_FALSE(OffsetInSource(lines, nullptr).has_value());
+    EXPECT_FALSE(OffsetInSource(source, elsewhere).has_value());
+    EXPECT_FALSE(OffsetInSource(source, source.data() + source.size()).has_value());
+    EXPECT_FALSE(OffsetInSource(source, nullptr).has_value());
 }
 
 TEST(MarkdownCharacters, TheTableReplacesOrDropsWhatCodePage437Lacks)
