@@ -10,7 +10,6 @@
 namespace {
 
 constexpr std::size_t kTitleColumns = 79;
-constexpr char kTitleRule = '\xCD';  // ═ under the title on the contents page
 
 // Every byte that does not start a UTF-8 character is an error at its place.
 void CheckUtf8(std::string_view source, const SourceLines& lines, std::vector<SourceError>& errors)
@@ -74,20 +73,7 @@ std::size_t FrontMatter(std::string_view text, std::size_t start, std::size_t& t
 // The contents page: the title, then the choices of the top-level sections.
 void WriteContents(BlockWriter& w, const Outline& o, const std::string& title)
 {
-    InlineText words = WordsOf(title, 0);
-    const std::vector<FilledLine> lines = FillText(
-        [&] {
-            InlineText t{{AtomKind::Style, "\x06", 0}};
-            t.insert(t.end(), words.begin(), words.end());
-            t.push_back({AtomKind::Style, "\x05", 0});
-            return t;
-        }(),
-        kFillColumns, kFillColumns);
-    WriteLines(w, lines, "{label " + std::string(kContentsLabel) + "}");
-    std::size_t width = 1;
-    for (const FilledLine& l : lines)
-        width = std::max(width, l.width);
-    WriteLine(w, std::string(width, kTitleRule), 0);
+    WriteHeading(w, WordsOf(title, 0), kContentsLabel, kTitleRule);
     WriteMenu(w, o, o.roots_menu, o.roots_continued, 0);
 }
 

@@ -5,7 +5,6 @@
 namespace {
 
 constexpr char kQuoteBar = '\xB3';        // │
-constexpr char kRuleLine = '\xC4';        // ─
 constexpr char kContinuation = '\xAF';    // »
 constexpr char kHeadingOn = 6, kHeadingOff = 5;
 constexpr std::size_t kMaxPrefix = 40;    // deeper nesting indents no further
@@ -190,7 +189,7 @@ void WriteCode(BlockWriter& w, std::string_view code, const std::vector<std::siz
     }
 }
 
-void WriteHeading(BlockWriter& w, const InlineText& text, std::string_view label, bool ruled)
+void WriteHeading(BlockWriter& w, const InlineText& text, std::string_view label, char rule)
 {
     SeparateBlock(w);
     const std::size_t source = text.empty() ? 0 : text.front().source;
@@ -202,16 +201,16 @@ void WriteHeading(BlockWriter& w, const InlineText& text, std::string_view label
     const std::vector<FilledLine> lines = FillText(shown, columns, columns);
     const std::string markup = label.empty() ? std::string{} : "{label " + std::string(label) + "}";
     WriteLines(w, lines, markup);
-    if (!ruled)
+    if (rule == 0)
         return;
     std::size_t width = 0;
     for (const FilledLine& l : lines)
         width = std::max(width, l.width);
-    WriteLine(w, std::string(std::max<std::size_t>(width, 1), kRuleLine), source);
+    WriteLine(w, std::string(std::max<std::size_t>(width, 1), rule), source);
 }
 
 void WriteRule(BlockWriter& w, std::size_t source)
 {
     SeparateBlock(w);
-    WriteLine(w, std::string(FillColumns(w), kRuleLine), source);
+    WriteLine(w, std::string(FillColumns(w), kSectionRule), source);
 }

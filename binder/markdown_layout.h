@@ -77,8 +77,13 @@ void WriteParagraph(BlockWriter& w, const InlineText& text);
 void WriteCode(BlockWriter& w, std::string_view code, const std::vector<std::size_t>& line_sources);
 
 // A heading: its text highlighted (bold in print), the label on its first
-// line and, when ruled, a row of ─ under it as wide as its text.
-void WriteHeading(BlockWriter& w, const InlineText& text, std::string_view label, bool ruled);
+// line and, unless rule is 0, a row of that character under it as wide as
+// its text.
+void WriteHeading(BlockWriter& w, const InlineText& text, std::string_view label, char rule);
+
+// The rules under headings: ─ under a section's, ═ under the title on the
+// contents page.
+constexpr char kSectionRule = '\xC4', kTitleRule = '\xCD';
 
 // A horizontal rule across the text columns.
 void WriteRule(BlockWriter& w, std::size_t source);

@@ -287,7 +287,7 @@ void WriteContinuedMenus(BlockWriter& w, const Outline& o)
 {
     for (std::size_t i = 0; i < o.continued.size(); ++i) {
         const ContinuedMenu& page = o.continued[i];
-        WriteHeading(w, WordsOf(page.title, 0), ContinuedLabel(static_cast<int>(i)), true);
+        WriteHeading(w, WordsOf(page.title, 0), ContinuedLabel(static_cast<int>(i)), kSectionRule);
         WriteMenu(w, o, page.entries, page.next, 0);
     }
 }

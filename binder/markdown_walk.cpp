@@ -111,7 +111,7 @@ void FinishHeading(Walk& k)
     }
     shown.insert(shown.end(), k.text.begin(), k.text.end());
     const bool in_menu = !h.number.empty();
-    WriteHeading(k.w, shown, in_menu ? HeadingLabel(k.heading) : std::string{}, in_menu);
+    WriteHeading(k.w, shown, in_menu ? HeadingLabel(k.heading) : std::string{}, in_menu ? kSectionRule : 0);
     CommitLinks(k);
     WriteMenu(k.w, k.outline, h.menu, h.continued, at);
 }
