@@ -51,11 +51,15 @@ void LoadMarkdown(const std::string& path, std::span<const std::uint8_t> raw, co
                    ? converted.positions[markup_line - 1]
                    : SourcePosition{};
     };
+    // Cut short, the markup's menus may name sections it does not reach;
+    // the document serves only to say how far past the limit it is.
     for (const SourceError& e : mistakes) {
         const SourcePosition p = at(e.line);
-        loaded.errors.push_back({p.line, p.column, "cannot be laid out: " + e.text});
+        if (!converted.cut_short)
+            loaded.errors.push_back({p.line, p.column, "cannot be laid out: " + e.text});
     }
     KeepString(d, expanded.document);
+    d.cut_short = converted.cut_short;
     for (const std::size_t markup_line : expanded.source_lines) {
         loaded.source_lines.push_back(at(markup_line).line);
         loaded.source_columns.push_back(at(markup_line).column);
@@ -97,6 +101,6 @@ bool LoadDocument(const std::string& path, const LoadOptions& o, DocumentBytes& 
     } else {
         AppendConverted(d, raw);
     }
-    d.cut_short = cut_short;
+    d.cut_short = d.cut_short || cut_short;
     return true;
 }

@@ -115,7 +115,7 @@ void ConvertMarkdown(std::span<const std::uint8_t> bytes, const MarkdownOptions&
 
     BlockWriter w;
     WriteContents(w, outline, title);
-    WalkMarkdown(markdown, lines, outline, w, out.notes);
+    out.cut_short = !WalkMarkdown(markdown, lines, outline, w, out.notes) || outline.too_many;
 
     out.markup = HeaderLine(o.flag, title) + '\n';
     out.positions.push_back({1, 1});

@@ -25,6 +25,9 @@ struct MarkdownMarkup {
     std::vector<SourcePosition> positions;
     std::vector<SourceError> notes;   // characters replaced or dropped
     std::vector<SourceError> errors;  // bytes that are not UTF-8
+    // The layout stopped far past the record's size: the markup holds only
+    // its start, and its menus may name sections it does not reach.
+    bool cut_short = false;
 };
 
 // Converts a UTF-8 Markdown file. With errors, the markup is empty.

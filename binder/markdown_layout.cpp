@@ -131,6 +131,7 @@ void WriteLine(BlockWriter& w, std::string_view bytes, std::size_t source, std::
 {
     if (w.pending_blank) {
         Push(w.out, MarkupEscaped(w.blank_prefix), source);
+        w.document_bytes += w.blank_prefix.size() + 1;
         w.pending_blank = false;
     }
     std::string prefix = Prefix(w, true);
@@ -140,6 +141,7 @@ void WriteLine(BlockWriter& w, std::string_view bytes, std::size_t source, std::
         while (!prefix.empty() && prefix.back() == ' ')
             prefix.pop_back();
     Push(w.out, MarkupEscaped(prefix) + std::string(markup) + MarkupEscaped(bytes), source);
+    w.document_bytes += prefix.size() + bytes.size() + 1;
     w.wrote_any = true;
     w.fresh = false;
 }

@@ -40,7 +40,12 @@ struct BlockWriter {
     bool pending_blank = false;  // a blank line goes before the next line
     std::string blank_prefix;
     bool wrote_any = false;
+    std::size_t document_bytes = 0;  // at least this many bytes written, line ends counted
 };
+
+// A document that has grown this far is far past the record: laying out
+// more would only spend time and memory on a result that is refused.
+constexpr std::size_t kEnoughBytes = std::size_t{1} << 20;
 
 // The screen's width, and the right margin of filled text.
 constexpr std::size_t kScreenColumns = 80;

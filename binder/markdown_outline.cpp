@@ -3,10 +3,12 @@
 #include <md4c.h>
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "binder/character_replacement.h"
 #include "binder/document_encoding.h"
 #include "binder/markdown_html.h"
+#include "viewer/document_image.h"
 #include "pc/cp437.h"
 
 namespace {
@@ -41,6 +43,11 @@ int EnterBlock(MD_BLOCKTYPE type, void* detail, void* data)
 {
     auto& r = *static_cast<HeadingReader*>(data);
     if (type == MD_BLOCK_H) {
+        // Every heading takes a document line at least.
+        if (r.outline.headings.size() >= kMaxDocumentLines) {
+            r.outline.too_many = true;
+            return 1;
+        }
         r.in_heading = true;
         r.raw.clear();
         r.outline.headings.push_back({});
@@ -111,18 +118,18 @@ int Text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* data)
     return 0;
 }
 
-// Suffixes -1, -2 .. make repeated slugs unique, as GitHub does.
+// Suffixes -1, -2 .. make repeated slugs unique, as GitHub does; the map
+// then finds each heading by its anchor.
 void MakeSlugsUnique(Outline& o)
 {
+    std::unordered_map<std::string, int> repeats;
     for (std::size_t i = 0; i < o.headings.size(); ++i) {
         const std::string base = o.headings[i].slug;
-        for (int n = 1;; ++n) {
-            const bool taken = std::any_of(o.headings.begin(), o.headings.begin() + static_cast<std::ptrdiff_t>(i),
-                                           [&](const OutlineHeading& h) { return h.slug == o.headings[i].slug; });
-            if (!taken)
-                break;
-            o.headings[i].slug = base + "-" + std::to_string(n);
-        }
+        std::string slug = base;
+        for (int& n = repeats[base]; o.anchors.count(slug) != 0;)
+            slug = base + "-" + std::to_string(++n);
+        o.headings[i].slug = slug;
+        o.anchors.emplace(slug, static_cast<int>(i));
     }
 }
 
@@ -130,6 +137,10 @@ void LinkTree(Outline& o)
 {
     const auto level_one = std::count_if(o.headings.begin(), o.headings.end(),
                                          [](const OutlineHeading& h) { return h.level == 1; });
+    // The last heading read at each menu level, the title left aside; a
+    // heading ends those of the levels below it.
+    int last_at[kMenuLevels + 1];
+    std::fill(std::begin(last_at), std::end(last_at), -1);
     for (std::size_t i = 0; i < o.headings.size(); ++i) {
         OutlineHeading& h = o.headings[i];
         if (level_one == 1 && h.level == 1) {
@@ -137,16 +148,14 @@ void LinkTree(Outline& o)
             o.title = static_cast<int>(i);
             continue;
         }
-        // The nearest heading above of a higher level, the title left aside.
-        for (std::size_t j = i; j-- > 0;) {
-            const OutlineHeading& up = o.headings[j];
-            if (!up.is_title && up.level < h.level && up.level <= kMenuLevels) {
-                h.parent = static_cast<int>(j);
-                break;
-            }
-        }
+        // The nearest heading above of a higher level.
+        for (unsigned l = 1; l < h.level && l <= kMenuLevels; ++l)
+            h.parent = std::max(h.parent, last_at[l]);
         if (h.level > kMenuLevels)
             continue;
+        last_at[h.level] = static_cast<int>(i);
+        for (unsigned l = h.level + 1; l <= kMenuLevels; ++l)
+            last_at[l] = -1;
         if (h.parent < 0)
             o.roots.push_back(static_cast<int>(i));
         else
@@ -257,10 +266,8 @@ int FindAnchor(const Outline& o, std::string_view href)
     std::string anchor;
     for (const char c : href.substr(1))
         anchor += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    for (std::size_t i = 0; i < o.headings.size(); ++i)
-        if (o.headings[i].slug == anchor)
-            return static_cast<int>(i);
-    return -1;
+    const auto found = o.anchors.find(anchor);
+    return found == o.anchors.end() ? -1 : found->second;
 }
 
 std::string SectionNumber(const Outline& o, int h)

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "binder/markdown_layout.h"
@@ -39,6 +40,10 @@ struct Outline {
     std::vector<int> roots_menu;   // those on the contents page itself
     int roots_continued = -1;
     std::vector<ContinuedMenu> continued;
+    std::unordered_map<std::string, int> anchors;  // slug -> heading
+    // More headings than a document has lines: the reading stopped, as such
+    // a document cannot be bound.
+    bool too_many = false;
 };
 
 // Menus hold levels 1 to 3; deeper headings only stand out in the text.

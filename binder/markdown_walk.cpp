@@ -128,9 +128,13 @@ CellAlign AlignOf(const MD_BLOCK_TD_DETAIL* d)
     }
 }
 
+// Non-zero from a callback ends the parse (md4c heeds it on entering a
+// block): the document is already far past the record.
 int EnterBlock(MD_BLOCKTYPE type, void* detail, void* data)
 {
     auto& k = *static_cast<Walk*>(data);
+    if (k.w.document_bytes > kEnoughBytes)
+        return 1;
     if (type != MD_BLOCK_TH && type != MD_BLOCK_TD && type != MD_BLOCK_TR && type != MD_BLOCK_THEAD &&
         type != MD_BLOCK_TBODY)
         FinishImplicit(k);
@@ -334,7 +338,7 @@ int Text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* data)
 
 }  // namespace
 
-void WalkMarkdown(std::string_view markdown, const SourceLines& lines, const Outline& outline,
+bool WalkMarkdown(std::string_view markdown, const SourceLines& lines, const Outline& outline,
                   BlockWriter& w, std::vector<SourceError>& notes)
 {
     Walk k{lines, outline, w, notes};
@@ -346,9 +350,10 @@ void WalkMarkdown(std::string_view markdown, const SourceLines& lines, const Out
     parser.enter_span = EnterSpan;
     parser.leave_span = LeaveSpan;
     parser.text = Text;
-    md_parse(markdown.data(), static_cast<MD_SIZE>(markdown.size()), &parser, &k);
+    const bool whole = md_parse(markdown.data(), static_cast<MD_SIZE>(markdown.size()), &parser, &k) == 0;
     FinishImplicit(k);
     FlushLinks(k);
     WriteContinuedMenus(w, outline);
+    return whole;
 }
 

@@ -17,8 +17,9 @@
 // Writes the body of the document (the text parsed as markdown, a part of
 // lines.source) after what w holds already: the text before the first
 // section, the sections with their menus, each section's list of links,
-// and the pages that continue long menus.
-void WalkMarkdown(std::string_view markdown, const SourceLines& lines, const Outline& outline,
+// and the pages that continue long menus. False when the walk stopped at
+// kEnoughBytes, far past what the record holds.
+bool WalkMarkdown(std::string_view markdown, const SourceLines& lines, const Outline& outline,
                   BlockWriter& w, std::vector<SourceError>& notes);
 
 // Maps UTF-8 text (the title) to code page 437 as running text is mapped,

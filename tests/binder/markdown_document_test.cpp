@@ -184,8 +184,8 @@ TEST(MarkdownAwkward, EveryHeadingOfThreeLevelsIsReachedFromTheFirstPage)
     EXPECT_EQ(choices, 9u);
 }
 
-// The last paragraph is where the limit is crossed; the error names its
-// line and column and the size, and nothing is written.
+// The error names the line and column where the limit is crossed and the
+// size, and nothing is written.
 TEST(MarkdownLimits, AResultOverTheRecordIsRefusedWithItsSize)
 {
     TempDir dir;
@@ -199,6 +199,11 @@ TEST(MarkdownLimits, AResultOverTheRecordIsRefusedWithItsSize)
          "error: document is 63,"},
         {[&] { std::string md; for (int i = 0; i < 7000; ++i) md += "- a\n"; return md; }(),
          "error: document has 7,00"},
+        // Far past the record the layout stops, and says so.
+        {[&] { std::string md; for (int i = 0; i < 20000; ++i) md += paragraph + "\n\n"; return md; }(),
+         "error: document is more than 1,"},
+        {[&] { std::string md; for (int i = 0; i < 8000; ++i) md += "# h" + std::to_string(i) + "\n"; return md; }(),
+         "error: document is more than "},
     };
     for (const Case& c : cases) {
         WriteFile(dir.File("big.md"), c.markdown);
