@@ -129,11 +129,14 @@ CellAlign AlignOf(const MD_BLOCK_TD_DETAIL* d)
 }
 
 // Non-zero from a callback ends the parse (md4c heeds it on entering a
-// block): the document is already far past the record.
+// block, and not always on leaving one): the document is already far past
+// the record.
 int EnterBlock(MD_BLOCKTYPE type, void* detail, void* data)
 {
     auto& k = *static_cast<Walk*>(data);
     if (k.w.document_bytes > kEnoughBytes)
+        k.stopped = true;
+    if (k.stopped)
         return 1;
     if (type != MD_BLOCK_TH && type != MD_BLOCK_TD && type != MD_BLOCK_TR && type != MD_BLOCK_THEAD &&
         type != MD_BLOCK_TBODY)
@@ -301,6 +304,8 @@ int LeaveSpan(MD_SPANTYPE type, void*, void* data)
 int Text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* data)
 {
     auto& k = *static_cast<Walk*>(data);
+    if (k.stopped)
+        return 1;
     const std::string_view t(text, size);
     if (k.in_code) {
         AddCode(k, t, text);
@@ -350,7 +355,8 @@ bool WalkMarkdown(std::string_view markdown, const SourceLines& lines, const Out
     parser.enter_span = EnterSpan;
     parser.leave_span = LeaveSpan;
     parser.text = Text;
-    const bool whole = md_parse(markdown.data(), static_cast<MD_SIZE>(markdown.size()), &parser, &k) == 0;
+    md_parse(markdown.data(), static_cast<MD_SIZE>(markdown.size()), &parser, &k);
+    const bool whole = !k.stopped;
     FinishImplicit(k);
     FlushLinks(k);
     WriteContinuedMenus(w, outline);

@@ -56,6 +56,8 @@ struct Walk {
     TableCells table{};
 
     std::vector<std::string> section_urls{}, pending_urls{};
+
+    bool stopped = false;  // the layout went far past the record and ended
 };
 
 // The text being filled: the current table cell, or the block's text.
