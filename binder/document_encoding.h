@@ -34,18 +34,14 @@ struct SourceError {
     std::string text;
 };
 
-// One UTF-8 sequence at the front of text (which is not empty): its code
-// point and length, or a length of 0 when the bytes are not UTF-8 (overlong
-// forms and surrogates included).
-struct DecodedCharacter {
-    char32_t code_point = 0;
-    std::size_t length = 0;
-};
-DecodedCharacter DecodeOne(std::span<const std::uint8_t> text);
-
 // The character as it would be quoted in a message: printable ones in
 // quotes, control characters by their name alone.
 std::string Quoted(char32_t cp);
+
+// A file that holds valid multi-byte UTF-8 and also a byte that is not
+// UTF-8: auto cannot tell which the writer meant, so this names the first
+// such byte. Nothing for any other file.
+std::optional<SourceError> MixedEncodingError(std::span<const std::uint8_t> bytes);
 
 // "NAME:LINE:COLUMN: error: text".
 std::string FormatSourceError(const std::string& name, const SourceError& e);

@@ -1,8 +1,12 @@
 #include "binder/document_load.h"
 
+#include <algorithm>
+
+#include "binder/document_findings.h"
 #include "binder/document_source.h"
 #include "binder/markdown_document.h"
 #include "binder/viewer_file.h"
+#include "viewer/viewer.h"
 
 namespace {
 
@@ -12,17 +16,20 @@ void KeepAsIs(DocumentBytes& d, std::span<const std::uint8_t> bytes)
         AppendLiteral(d, c);
 }
 
-void KeepString(DocumentBytes& d, const std::string& bytes)
-{
-    KeepAsIs(d, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-}
-
 // The name a document without a title of its own is shown by.
 std::string FileTitle(const std::string& path)
 {
     if (path == "-")
         return "(stdin)";
     return path.substr(path.rfind('/') + 1);
+}
+
+// The document line that holds the first byte past the record, counted as
+// ExpandedMarkup counts its lines (the header line 0).
+std::size_t LineOfFirstByteOver(const DocumentBytes& d)
+{
+    const auto kept = KeptBytes(d);
+    return static_cast<std::size_t>(std::count(kept.begin(), kept.end(), kCr));
 }
 
 // Markdown into the document: converted to markup, expanded as every markup
@@ -51,18 +58,24 @@ void LoadMarkdown(const std::string& path, std::span<const std::uint8_t> raw, co
                    ? converted.positions[markup_line - 1]
                    : SourcePosition{};
     };
-    // Cut short, the markup's menus may name sections it does not reach;
-    // the document serves only to say how far past the limit it is.
-    for (const SourceError& e : mistakes) {
-        const SourcePosition p = at(e.line);
-        if (!converted.cut_short)
-            loaded.errors.push_back({p.line, p.column, "cannot be laid out: " + e.text});
-    }
-    KeepString(d, expanded.document);
-    d.cut_short = converted.cut_short;
+    d = *expanded.document;
     for (const std::size_t markup_line : expanded.source_lines) {
         loaded.source_lines.push_back(at(markup_line).line);
         loaded.source_columns.push_back(at(markup_line).column);
+    }
+    // Cut short, the markup's menus may name sections it does not reach,
+    // and the size is known only to be past what was laid out.
+    if (converted.cut_short) {
+        const std::size_t line = LineOfFirstByteOver(d);
+        const SourcePosition p = at(line < expanded.source_lines.size() ? expanded.source_lines[line] : 0);
+        loaded.errors.push_back({p.line, p.column,
+                                 "document is more than " + GroupedNumber(d.size) + " bytes; the limit is " +
+                                     GroupedNumber(kMaxDocumentBytes)});
+        return;
+    }
+    for (const SourceError& e : mistakes) {
+        const SourcePosition p = at(e.line);
+        loaded.errors.push_back({p.line, p.column, "cannot be laid out: " + e.text});
     }
 }
 
@@ -72,8 +85,7 @@ bool LoadDocument(const std::string& path, const LoadOptions& o, DocumentBytes& 
                   LoadedDocument& loaded, std::string& error)
 {
     std::vector<std::uint8_t> raw;
-    bool cut_short = false;
-    if (!ReadRawFile(path, raw, cut_short, error))
+    if (!ReadRawFile(path, raw, error))
         return false;
     const RecordSearch record = FindSoundRecord(raw);
     if (record.offset) {
@@ -85,22 +97,28 @@ bool LoadDocument(const std::string& path, const LoadOptions& o, DocumentBytes& 
         error = path + ": " + record.problem;
         return false;
     }
+    if (o.markdown) {
+        LoadMarkdown(path, raw, o, d, loaded);
+        return true;
+    }
+    if (o.encoding == SourceEncoding::Auto)
+        if (auto mixed = MixedEncodingError(raw)) {
+            loaded.errors.push_back(std::move(*mixed));
+            return true;
+        }
     loaded.reads_as_utf8 = LooksLikeUtf8(raw);
     loaded.encoding = ResolveEncoding(o.encoding, raw);
     std::vector<SourceError>* replaced = o.replace ? &loaded.replaced : nullptr;
-    if (o.markdown) {
-        LoadMarkdown(path, raw, o, d, loaded);
-    } else if (o.markup) {
+    if (o.markup) {
         loaded.form = DocumentForm::Markup;
         ExpandedMarkup expanded;
         ExpandMarkup(raw, loaded.encoding, expanded, loaded.errors, replaced);
-        KeepString(d, expanded.document);
+        d = *expanded.document;
         loaded.source_lines = std::move(expanded.source_lines);
     } else if (loaded.encoding == SourceEncoding::Utf8) {
         DecodeUtf8Document(raw, d, loaded.errors, replaced);
     } else {
         AppendConverted(d, raw);
     }
-    d.cut_short = d.cut_short || cut_short;
     return true;
 }

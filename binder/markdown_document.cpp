@@ -6,6 +6,7 @@
 #include "binder/markdown_layout.h"
 #include "binder/markdown_outline.h"
 #include "binder/markdown_walk.h"
+#include "pc/utf8.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ void CheckUtf8(std::string_view source, const SourceLines& lines, std::vector<So
 {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(source.data());
     for (std::size_t i = 0; i < source.size();) {
-        const DecodedCharacter d = DecodeOne({bytes + i, source.size() - i});
+        const Utf8Char d = DecodeUtf8Char({bytes + i, source.size() - i});
         if (d.length > 0) {
             i += d.length;
             continue;

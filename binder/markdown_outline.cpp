@@ -10,6 +10,7 @@
 #include "binder/markdown_html.h"
 #include "viewer/document_image.h"
 #include "pc/cp437.h"
+#include "pc/utf8.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ void AddText(HeadingReader& r, std::string_view utf8)
     r.raw += utf8;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(utf8.data());
     for (std::size_t i = 0; i < utf8.size();) {
-        const DecodedCharacter d = DecodeOne({bytes + i, utf8.size() - i});
+        const Utf8Char d = DecodeUtf8Char({bytes + i, utf8.size() - i});
         if (d.length == 0) {
             ++i;
             continue;

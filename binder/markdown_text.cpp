@@ -2,6 +2,7 @@
 
 #include "binder/character_replacement.h"
 #include "binder/markdown_walk.h"
+#include "pc/utf8.h"
 #include "pc/cp437.h"
 
 namespace {
@@ -26,7 +27,7 @@ void ForEachCharacter(std::string_view utf8, std::size_t base, bool in_source, E
 {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(utf8.data());
     for (std::size_t i = 0; i < utf8.size();) {
-        const DecodedCharacter d = DecodeOne({bytes + i, utf8.size() - i});
+        const Utf8Char d = DecodeUtf8Char({bytes + i, utf8.size() - i});
         const std::size_t at = in_source ? base + i : base;
         i += d.length == 0 ? 1 : d.length;
         if (d.length > 0)

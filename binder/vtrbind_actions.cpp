@@ -1,21 +1,25 @@
 #include "binder/vtrbind_actions.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <ostream>
-#include <unistd.h>
 
 #include "binder/document_findings.h"
 #include "binder/document_load.h"
 #include "binder/markup_output.h"
-#include "binder/output_target.h"
 #include "binder/program_run.h"
 #include "binder/viewer_file.h"
+#include "pc/utf8.h"
 
 namespace {
 
 // Name of the document in messages.
-std::string ShownName(const std::string& path) { return path == "-" ? "(stdin)" : path; }
+std::string ShownName(const std::string& path) { return path == "-" ? "(stdin)" : ShownUtf8(path); }
 
 // The vtrman in the directory of the running vtrbind.
 bool DefaultViewerPath(std::string& path, std::string& error)
@@ -40,7 +44,9 @@ std::string FindingLine(const std::string& name, const LoadedDocument& loaded, c
     if (!from_source || f.line >= loaded.source_lines.size() || loaded.source_lines[f.line] == 0)
         return FormatFinding(name, f);
     const char* kind = f.severity == Severity::Error ? "error" : "warning";
-    const std::string where = f.line == 0 ? "title" : "document line " + std::to_string(f.line);
+    std::string where = f.line == 0 ? "title" : "document line " + std::to_string(f.line);
+    if (f.column != 0)
+        where += ", column " + std::to_string(f.column);
     std::string place = std::to_string(loaded.source_lines[f.line]);
     if (f.line < loaded.source_columns.size())
         place += ":" + std::to_string(loaded.source_columns[f.line]);
@@ -105,15 +111,63 @@ bool HoldsNoDocument(const ViewerFile& v)
     return (record[kTextLengthOffset] | record[kTextLengthOffset + 1] << 8) <= 1;
 }
 
-// Refuses an OUTPUT whose writing would lose a file; target is where the
-// program goes.
+// The device and inode of an existing file, followed through links; "-"
+// stands for standard input.
+struct FileId {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+FileId IdOf(const std::string& path)
+{
+    struct stat st {};
+    if ((path == "-" ? fstat(STDIN_FILENO, &st) : stat(path.c_str(), &st)) != 0)
+        return {};
+    return {true, st.st_dev, st.st_ino};
+}
+
+bool SameFile(const FileId& a, const FileId& b)
+{
+    return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
+}
+
+// A new OUTPUT gets the viewer's mode.
+ReplaceRules OutputRules(const ViewerFile& viewer)
+{
+    return {.new_mode = viewer.mode};
+}
+
+// Why OUTPUT was not written, from the step of its replacement that failed.
+std::string OutputError(const std::string& output, const FileReplacement& r)
+{
+    const char* reason = std::strerror(r.error);
+    switch (r.failed_step) {
+    case ReplaceStep::kNotRegular:
+    case ReplaceStep::kForeignLink:
+        return "OUTPUT " + output + " " + RefusalText(r);
+    case ReplaceStep::kFind:
+        if (r.error == ELOOP)
+            return "OUTPUT " + output + ": " + reason + " (nothing written)";
+        [[fallthrough]];
+    case ReplaceStep::kCreate:
+        return "cannot create a temporary file in " + std::string(ReplacedDirectory(r)) + ": " + reason;
+    default:
+        return "cannot write " + std::string(ReplacedPath(r)) + ": " + reason;
+    }
+}
+
+// Refuses an OUTPUT whose writing would lose a file; r is then pointed at
+// where the program goes.
 bool OutputIsSafe(const VtrbindOptions& o, const std::string& viewer_path, const ViewerFile& viewer,
-                  std::string& target, std::string& error)
+                  FileReplacement& r, std::string& error)
 {
     const std::string& output = o.operands[1];
-    if (!ResolveOutput(output, target, error))
+    if (!FindReplaceTarget(r, output)) {
+        error = OutputError(output, r);
         return false;
-    const FileId out_id = IdOf(target);
+    }
+    const FileId out_id = {r.old_exists, r.old_device, r.old_inode};
     if (SameFile(out_id, IdOf(o.operands[0]))) {
         error = "OUTPUT " + output + " is the DOCUMENT itself; binding would replace the text "
                 "with a program (nothing written)";
@@ -127,11 +181,28 @@ bool OutputIsSafe(const VtrbindOptions& o, const std::string& viewer_path, const
     return true;
 }
 
+// Binds the loaded document into the viewer and writes the program to
+// OUTPUT; false with the reason.
+bool WriteOutput(const VtrbindOptions& o, const Loaded& l, const std::string& viewer_path, ViewerFile& viewer,
+                 std::string& error)
+{
+    FileReplacement r;
+    bool ok = OutputIsSafe(o, viewer_path, viewer, r, error);
+    if (ok) {
+        PutDocument(viewer, *l.doc, o.colors);
+        ok = WriteBoundProgram(r, OutputRules(viewer), viewer.bytes);
+        if (!ok)
+            error = OutputError(o.operands[1], r);
+    }
+    EndReplace(r);
+    return ok;
+}
+
 }  // namespace
 
 int Refuse(std::ostream& err, const std::string& line)
 {
-    err << "vtrbind: " << line << '\n';
+    err << "vtrbind: " << ShownUtf8(line) << '\n';
     return kExitRefused;
 }
 
@@ -142,14 +213,11 @@ int BindDocument(const VtrbindOptions& o, std::ostream& err)
         err << "vtrbind: nothing written\n";
         return kExitRefused;
     }
-    std::string viewer_path, target, error;
+    std::string viewer_path, error;
     ViewerFile viewer;
     if (!LoadViewer(o, viewer, viewer_path, error))
         return Refuse(err, error + " (nothing written)");
-    if (!OutputIsSafe(o, viewer_path, viewer, target, error))
-        return Refuse(err, error);
-    PutDocument(viewer, *l.doc, o.colors);
-    if (!WriteFileAtomically(target, viewer.bytes, viewer.mode, error))
+    if (!WriteOutput(o, l, viewer_path, viewer, error))
         return Refuse(err, error);
     return kExitOk;
 }
@@ -158,9 +226,8 @@ int ExtractDocument(const VtrbindOptions& o, std::ostream& out, std::ostream& er
 {
     const std::string& path = o.operands[0];
     std::vector<std::uint8_t> raw;
-    bool cut_short = false;
     std::string error;
-    if (!ReadRawFile(path, raw, cut_short, error))
+    if (!ReadRawFile(path, raw, error))
         return Refuse(err, error);
     const RecordSearch record = FindSoundRecord(raw);
     if (!record.offset)
@@ -213,17 +280,15 @@ int ViewDocument(const VtrbindOptions& o, std::ostream& err)
     Loaded l;
     if (!LoadBindable(o, l, err))
         return kExitRefused;
-    std::string viewer_path, program, error;
+    std::string viewer_path, error;
     ViewerFile viewer;
     if (!LoadViewer(o, viewer, viewer_path, error))
         return Refuse(err, error);
     PutDocument(viewer, *l.doc, o.colors);
-    if (!WriteTemporaryProgram(viewer.bytes, program, error))
-        return Refuse(err, error);
     std::vector<std::string> args;
     if (o.operands.size() == 2)
         args.push_back(o.operands[1]);
-    const int status = RunTemporaryProgram(program, args, error);
+    const int status = RunProgramBytes(viewer.bytes, viewer_path, args, error);
     if (status < 0)
         return Refuse(err, error);
     return status;

@@ -10,6 +10,7 @@
 #include "host/term/term_caps.h"
 #include "host/term/terminal_host.h"
 #include "host/term/tty.h"
+#include "pc/utf8.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ std::string ProgramName(int argc, char** argv)
 
 int Refuse(const std::string& program, const std::string& reason)
 {
-    std::fprintf(stderr, "%s: %s\n", program.c_str(), reason.c_str());
+    std::fprintf(stderr, "%s: %s\n", ShownUtf8(program).c_str(), ShownUtf8(reason).c_str());
     return 1;
 }
 
@@ -146,7 +147,7 @@ int RunOnTerminal(int argc, char** argv, const TerminalOptions& options,
     if (!caps.described)
         std::fprintf(stderr, "%s: the terminal type \"%s\" is not in the terminfo database; "
                              "drawing it as a plain ANSI terminal of 8 colours\n",
-                     program.c_str(), term);
+                     ShownUtf8(program).c_str(), ShownUtf8(term).c_str());
 
     IgnoreFileSizeSignal();
     TerminalHost host(caps, options, ColorModeFor(*profile, caps.colors), GlyphsFor(caps, term),

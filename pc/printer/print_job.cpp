@@ -34,8 +34,13 @@ constexpr int kReadsPerLook = 64;
 constexpr int kDefaultSignals[] = {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP,
                                    SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD, SIGWINCH};
 
+// The process group of the command that runs, for the handlers of the
+// signals that end the program; 0 while none runs.
+volatile std::sig_atomic_t g_running_group = 0;
+
 // A started command, killed with everything it started and waited for when
 // it is left before it ended: on Esc, and on Ctrl-C, which ends the program.
+// A signal that ends the program kills it through g_running_group.
 struct CommandChild {
     pid_t pid = -1;
     CommandChild() = default;
@@ -49,6 +54,18 @@ struct CommandChild {
         kill(pid, SIGKILL);
         while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
+        g_running_group = 0;
+    }
+    void Started(pid_t started)
+    {
+        pid = started;
+        g_running_group = started > 0 ? started : 0;
+    }
+    // Waited for already, or never started: nothing is left to kill.
+    void Gone()
+    {
+        pid = -1;
+        g_running_group = 0;
     }
 };
 
@@ -210,7 +227,7 @@ PrintJobOutcome RunJobCommand(Pc& pc, int job_fd, const std::string& command)
     // The exit status is this program's to collect, whatever it inherited.
     std::signal(SIGCHLD, SIG_DFL);
     CommandChild child;
-    child.pid = StartCommand(command, job_fd, err_write.fd);
+    child.Started(StartCommand(command, job_fd, err_write.fd));
     err_write.Close();
     if (child.pid < 0)
         return Failed(errors);
@@ -220,11 +237,11 @@ PrintJobOutcome RunJobCommand(Pc& pc, int job_fd, const std::string& command)
             err_read.Close();
         const pid_t done = waitpid(child.pid, &status, WNOHANG);
         if (done == child.pid) {
-            child.pid = -1;
+            child.Gone();
             break;
         }
         if (done < 0 && errno != EINTR) {
-            child.pid = -1;
+            child.Gone();
             return Failed(errors);
         }
         if (EscTyped(pc))
@@ -253,6 +270,17 @@ PrintJobOutcome EndDeviceRun(Pc& pc, TextFile& f)
 }
 
 }  // namespace
+
+void EndPrintCommand()
+{
+    const pid_t group = g_running_group;
+    if (group <= 0)
+        return;
+    const int saved_errno = errno;
+    kill(-group, SIGKILL);
+    kill(group, SIGKILL);
+    errno = saved_errno;
+}
 
 int OpenJobSpool()
 {

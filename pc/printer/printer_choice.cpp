@@ -7,15 +7,33 @@
 #include <string>
 
 #include "pc/printer/printer.h"
+#include "pc/printer/shell_words.h"
 
 namespace {
-
-constexpr std::string_view kBlanks = " \t\n";
 
 bool IsExecutableFile(const std::string& path)
 {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// The name that path's symbolic links end at, whether or not a file is
+// there: a link elsewhere to a name under /dev leads to a device.
+std::string LinksEnd(std::string name)
+{
+    constexpr int kMaxLinks = 40;  // as many as the system itself follows
+    for (int links = 0; links < kMaxLinks; ++links) {
+        std::array<char, PATH_MAX> text{};
+        const ssize_t n = readlink(name.c_str(), text.data(), text.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= text.size())
+            break;
+        std::string next(text.data(), static_cast<std::size_t>(n));
+        const std::size_t slash = name.rfind('/');
+        if (next.front() != '/' && slash != std::string::npos)
+            next.insert(0, name, 0, slash + 1);
+        name = next;
+    }
+    return name;
 }
 
 }  // namespace
@@ -53,10 +71,10 @@ PrinterChoice ChoosePrinter(std::string_view configured, const char* default_dev
 
 bool CommandProgramFound(std::string_view command, const char* path_list)
 {
-    const std::size_t start = command.find_first_not_of(kBlanks);
-    if (start == std::string_view::npos)
-        return false;
-    const std::string_view word = command.substr(start, command.find_first_of(kBlanks, start) - start);
+    const ShellProgram first = FirstProgram(command);
+    if (first.kind != ShellProgram::Kind::kProgram)
+        return first.kind == ShellProgram::Kind::kShell;
+    const std::string_view word = first.Name();
     if (word.find('/') != std::string_view::npos)
         return IsExecutableFile(std::string(word));
     std::string_view dirs = path_list != nullptr ? path_list : "";
@@ -75,8 +93,9 @@ bool CommandProgramFound(std::string_view command, const char* path_list)
 
 bool UnderDevices(const std::string& path)
 {
-    const std::size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string name = LinksEnd(path);
+    const std::size_t slash = name.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
     std::array<char, PATH_MAX> real{};
     if (realpath(dir.c_str(), real.data()) == nullptr)
         return false;

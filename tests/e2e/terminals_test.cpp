@@ -130,7 +130,7 @@ TEST_P(CLocale, BoxInLineDrawingAndNoRawByte)
     EXPECT_EQ(s.StderrText(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(, CLocale, testing::Values("xterm-256color", "screen", "linux", "xterm-noacs"),
+INSTANTIATE_TEST_SUITE_P(, CLocale, testing::Values("xterm-256color", "screen", "linux", "xterm-noacs", "vt220"),
                          [](const testing::TestParamInfo<const char*>& p) {
                              std::string name = p.param;
                              for (char& c : name)
@@ -190,6 +190,20 @@ TEST(UnknownTerminal, DrawnAsAPlainAnsiTerminalOfEightColours)
                 << "/" << b.bg;
         }
     }
+    EscEndsWithZero(s);
+}
+
+// TERM is shown in the warning as the user set it, but as escapes where it
+// holds control characters, which would otherwise act on the terminal.
+TEST(UnknownTerminal, ItsNameIsShownWithoutControlCharacters)
+{
+    PtyOptions unknown;
+    unknown.term = "no-such\x1b]0;PWNED\x07";
+    PtySession s({kVtrman}, 80, 25, unknown);
+    ASSERT_TRUE(ShowsFirstScreen(s));
+    const std::string& err = s.StderrText();
+    EXPECT_NE(err.find("\"no-such\\x1b]0;PWNED\\x07\""), std::string::npos) << err;
+    EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
     EscEndsWithZero(s);
 }
 

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -68,17 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<SourceError> mistakes;
     ExpandMarkup({reinterpret_cast<const std::uint8_t*>(converted.markup.data()), converted.markup.size()},
                  SourceEncoding::Cp437, expanded, mistakes);
-    if (!mistakes.empty())
+    if (!mistakes.empty() && !converted.cut_short)
         std::abort();
-    auto d = std::make_unique<DocumentBytes>();
-    for (const char c : expanded.document) {
-        if (!AllowedByte(static_cast<std::uint8_t>(c)))
+    for (const std::uint8_t b : KeptBytes(*expanded.document))
+        if (!AllowedByte(b))
             std::abort();
-        AppendLiteral(*d, static_cast<std::uint8_t>(c));
-    }
     // Only the record's limits may be broken, and those are errors; a
     // document within them draws no finding at all.
-    const std::vector<Finding> findings = CheckDocument(*d, true);
+    const std::vector<Finding> findings = CheckDocument(*expanded.document, true);
     if (!HasErrors(findings) && !findings.empty())
         std::abort();
     return 0;
