@@ -90,14 +90,12 @@ void StartHeading(Walk& k)
     if (menu_level)
         FlushLinks(k);
     StartText(k);
-    k.in_heading = true;
     k.styles.push_back(kStrongOn);
 }
 
 void FinishHeading(Walk& k)
 {
     k.leaf_open = false;
-    k.in_heading = false;
     if (static_cast<std::size_t>(k.heading) >= k.outline.headings.size())
         return;
     const OutlineHeading& h = k.outline.headings[static_cast<std::size_t>(k.heading)];
@@ -202,9 +200,6 @@ int LeaveBlock(MD_BLOCKTYPE type, void*, void* data)
     auto& k = *static_cast<Walk*>(data);
     switch (type) {
     case MD_BLOCK_LI:
-        FinishImplicit(k);
-        LeaveContainer(k.w);
-        break;
     case MD_BLOCK_QUOTE:
     case MD_BLOCK_UL:
     case MD_BLOCK_OL:

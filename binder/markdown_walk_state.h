@@ -46,7 +46,6 @@ struct Walk {
     bool other_content = false;
 
     int heading = -1;  // index in the outline of the heading being read
-    bool in_heading = false;
 
     bool in_code = false;
     std::string code{};
