@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "binder/character_replacement.h"
 #include "pc/cp437.h"
 #include "pc/utf8.h"
 #include "viewer/viewer.h"
@@ -45,8 +46,8 @@ std::string CodePointName(char32_t cp)
     return name;
 }
 
-// The character as it would be quoted in a message: printable ones in
-// quotes, control characters by their name alone.
+}  // namespace
+
 std::string Quoted(char32_t cp)
 {
     std::string s = CodePointName(cp);
@@ -58,12 +59,16 @@ std::string Quoted(char32_t cp)
     return s;
 }
 
+namespace {
+
 // Walks UTF-8 text, handing each document byte to keep(byte, literal) and
 // each failure to errors; literal marks a byte that line-end conversion must
-// leave alone. Lines and columns count from line and 1.
+// leave alone. With replaced, a character code page 437 lacks gets the
+// replacement table's stand-in instead, noted there. Lines and columns
+// count from line and 1.
 template <typename Keep>
 void DecodeUtf8(std::span<const std::uint8_t> text, std::size_t line, bool drop_bom, Keep keep,
-                std::vector<SourceError>& errors)
+                std::vector<SourceError>& errors, std::vector<SourceError>* replaced)
 {
     std::size_t column = 1;
     for (std::size_t i = 0; i < text.size();) {
@@ -87,10 +92,16 @@ void DecodeUtf8(std::span<const std::uint8_t> text, std::size_t line, bool drop_
             continue;
         }
         std::string reason;
-        if (const auto b = DocumentByteOf(d.code_point, reason))
+        if (const auto b = DocumentByteOf(d.code_point, reason)) {
             keep(*b, d.code_point >= 0x80);
-        else
+        } else if (replaced) {
+            const std::string stand_in = ReplacementFor(d.code_point);
+            for (const char c : stand_in)
+                keep(static_cast<std::uint8_t>(c), true);
+            replaced->push_back({line, column, ReplacementNote(d.code_point, stand_in)});
+        } else {
             errors.push_back({line, column, Quoted(d.code_point) + " " + reason});
+        }
         ++column;
     }
 }
@@ -188,7 +199,7 @@ std::optional<std::uint8_t> DocumentByteOf(char32_t cp, std::string& reason)
 }
 
 void DecodeUtf8Document(std::span<const std::uint8_t> text, DocumentBytes& d,
-                        std::vector<SourceError>& errors)
+                        std::vector<SourceError>& errors, std::vector<SourceError>* replaced)
 {
     const auto keep = [&](std::uint8_t b, bool literal) {
         if (literal)
@@ -196,15 +207,15 @@ void DecodeUtf8Document(std::span<const std::uint8_t> text, DocumentBytes& d,
         else
             AppendConverted(d, {&b, 1});
     };
-    DecodeUtf8(text, 1, true, keep, errors);
+    DecodeUtf8(text, 1, true, keep, errors, replaced);
 }
 
 void DecodeUtf8Line(std::string_view text, std::size_t line, bool first_line, std::string& out,
-                    std::vector<SourceError>& errors)
+                    std::vector<SourceError>& errors, std::vector<SourceError>* replaced)
 {
     const auto keep = [&](std::uint8_t b, bool) { out += static_cast<char>(b); };
     DecodeUtf8({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, line, first_line,
-               keep, errors);
+               keep, errors, replaced);
 }
 
 std::string DocumentAsUtf8(std::span<const std::uint8_t> document)

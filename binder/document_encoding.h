@@ -34,6 +34,10 @@ struct SourceError {
     std::string text;
 };
 
+// The character as it would be quoted in a message: printable ones in
+// quotes, control characters by their name alone.
+std::string Quoted(char32_t cp);
+
 // A file that holds valid multi-byte UTF-8 and also a byte that is not
 // UTF-8: auto cannot tell which the writer meant, so this names the first
 // such byte. Nothing for any other file.
@@ -49,14 +53,18 @@ std::optional<std::uint8_t> DocumentByteOf(char32_t code_point, std::string& rea
 
 // Decodes a whole UTF-8 file into d: a byte order mark at the start dropped,
 // LF and CR LF made CR as for code page 437 input, every other character
-// mapped by DocumentByteOf. Every character that fails is added to errors.
+// mapped by DocumentByteOf. Every character that fails is added to errors,
+// or with replaced, written as the replacement table's stand-in and noted
+// there.
 void DecodeUtf8Document(std::span<const std::uint8_t> text, DocumentBytes& d,
-                        std::vector<SourceError>& errors);
+                        std::vector<SourceError>& errors,
+                        std::vector<SourceError>* replaced = nullptr);
 
 // Decodes one line of UTF-8 (without its line end) into code page 437 bytes;
 // the byte order mark is dropped when first_line is set. Errors name line.
 void DecodeUtf8Line(std::string_view text, std::size_t line, bool first_line, std::string& out,
-                    std::vector<SourceError>& errors);
+                    std::vector<SourceError>& errors,
+                    std::vector<SourceError>* replaced = nullptr);
 
 // The document's bytes as UTF-8: CR as LF, the other control bytes 0..31 and
 // 127 as themselves, byte 10 and every byte from 128 as its glyph. Binding

@@ -118,6 +118,7 @@ void CheckTitle(Bytes b, const Layout& l, std::vector<Finding>& out)
 
 struct LineScan {
     std::size_t line_count;
+    bool section_menus;  // menus beyond the main menu are meant
     std::size_t menu_entries = 0;  // markers so far that make the main menu
 };
 
@@ -146,6 +147,8 @@ void CheckMarker(Bytes digits, std::size_t line, std::size_t column, LineScan& s
             warn("menu marker target " + std::to_string(target) +
                  " is outside the document's lines 1.." + std::to_string(scan.line_count));
     }
+    if (scan.section_menus)
+        return;
     if (line > kMainMenuLastLine)
         warn("menu marker is not a main-menu entry: only markers in lines 1 to 99 are");
     else if (++scan.menu_entries > kMainMenuEntries)
@@ -182,9 +185,10 @@ void CheckLine(Bytes text, std::size_t line, LineScan& scan, std::vector<Finding
 
 // The lines that lie whole in the part that fits the record; what lies
 // beyond is covered by the size error.
-void CheckLines(const DocumentBytes& d, Bytes b, const Layout& l, std::vector<Finding>& out)
+void CheckLines(const DocumentBytes& d, Bytes b, const Layout& l, bool section_menus,
+                std::vector<Finding>& out)
 {
-    LineScan scan{l.line_count};
+    LineScan scan{l.line_count, section_menus};
     std::size_t start = l.first;
     for (std::size_t line = 1; start < b.size(); ++line) {
         const auto cr = std::find(b.begin() + static_cast<std::ptrdiff_t>(start), b.end(), kCr);
@@ -198,7 +202,7 @@ void CheckLines(const DocumentBytes& d, Bytes b, const Layout& l, std::vector<Fi
 
 }  // namespace
 
-std::vector<Finding> CheckDocument(const DocumentBytes& d)
+std::vector<Finding> CheckDocument(const DocumentBytes& d, bool section_menus)
 {
     const Bytes b = KeptBytes(d);
     const Layout l = FindLayout(d, b);
@@ -207,7 +211,7 @@ std::vector<Finding> CheckDocument(const DocumentBytes& d)
     CheckRecordMarker(b, l, out);
     CheckTitle(b, l, out);
     if (l.header_ended)
-        CheckLines(d, b, l, out);
+        CheckLines(d, b, l, section_menus, out);
     std::stable_sort(out.begin(), out.end(),
                      [](const Finding& a, const Finding& z) { return a.line < z.line; });
     return out;

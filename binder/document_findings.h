@@ -25,7 +25,9 @@ struct Finding {
 // The record's hard limits as errors, which the converter refuses, and as
 // warnings what the viewer would show otherwise than the writer meant.
 // Sorted by line.
-std::vector<Finding> CheckDocument(const DocumentBytes& d);
+// With section_menus, markers outside the main menu are meant (the menus of
+// a document made from Markdown) and not warned about.
+std::vector<Finding> CheckDocument(const DocumentBytes& d, bool section_menus = false);
 
 bool HasErrors(const std::vector<Finding>& findings);
 

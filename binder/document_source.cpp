@@ -23,7 +23,8 @@ constexpr char kCrChar = '\r';
 // The source lines that become document lines, decoded: comments dropped, a
 // CR before the LF tolerated.
 std::vector<SourceLine> DocumentLines(std::span<const std::uint8_t> raw, SourceEncoding encoding,
-                                      std::vector<SourceError>& errors)
+                                      std::vector<SourceError>& errors,
+                                      std::vector<SourceError>* replaced)
 {
     std::string_view source(reinterpret_cast<const char*>(raw.data()), raw.size());
     std::vector<SourceLine> lines;
@@ -37,7 +38,7 @@ std::vector<SourceLine> DocumentLines(std::span<const std::uint8_t> raw, SourceE
             text.remove_suffix(1);
         SourceLine line{{}, number, lf != std::string_view::npos};
         if (encoding == SourceEncoding::Utf8)
-            DecodeUtf8Line(text, number, number == 1, line.text, errors);
+            DecodeUtf8Line(text, number, number == 1, line.text, errors, replaced);
         else
             line.text = text;
         if (line.text.rfind(kCommentStart, 0) != 0)
@@ -224,10 +225,10 @@ std::string ExpandedMarkup::Text() const
 }
 
 void ExpandMarkup(std::span<const std::uint8_t> source, SourceEncoding encoding, ExpandedMarkup& out,
-                  std::vector<SourceError>& errors)
+                  std::vector<SourceError>& errors, std::vector<SourceError>* replaced)
 {
     encoding = ResolveEncoding(encoding, source);
-    const std::vector<SourceLine> lines = DocumentLines(source, encoding, errors);
+    const std::vector<SourceLine> lines = DocumentLines(source, encoding, errors, replaced);
     const bool has_header = !lines.empty() && IsHeaderLine(lines[0]);
     Labels labels;
     CollectLabels(lines, has_header, labels, errors);

@@ -46,9 +46,10 @@ struct ExpandedMarkup {
 // Expands markup read in encoding (Utf8 or Cp437; Auto is resolved against
 // the source). Every mistake is added to errors; the document is meaningful
 // only when there are none. A digit written right after a menu choice's
-// target line number would join it, and is a mistake.
+// target line number would join it, and is a mistake. With replaced,
+// characters code page 437 lacks are replaced as DecodeUtf8Line does.
 void ExpandMarkup(std::span<const std::uint8_t> source, SourceEncoding encoding, ExpandedMarkup& out,
-                  std::vector<SourceError>& errors);
+                  std::vector<SourceError>& errors, std::vector<SourceError>* replaced = nullptr);
 
 // The build's form: source in code page 437 to document bytes with LF line
 // ends after every line. False, with the first mistake as

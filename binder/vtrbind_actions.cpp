@@ -37,18 +37,31 @@ bool DefaultViewerPath(std::string& path, std::string& error)
     return true;
 }
 
-// A finding named by the line a writer edits: the source line for markup.
+// A finding named by the line a writer edits: the source line for markup,
+// and line and column for Markdown.
 std::string FindingLine(const std::string& name, const LoadedDocument& loaded, const Finding& f)
 {
-    if (loaded.form != DocumentForm::Markup || f.line >= loaded.source_lines.size() ||
-        loaded.source_lines[f.line] == 0)
+    const bool from_source = loaded.form == DocumentForm::Markup || loaded.form == DocumentForm::Markdown;
+    if (!from_source || f.line >= loaded.source_lines.size() || loaded.source_lines[f.line] == 0)
         return FormatFinding(name, f);
     const char* kind = f.severity == Severity::Error ? "error" : "warning";
     std::string where = f.line == 0 ? "title" : "document line " + std::to_string(f.line);
     if (f.column != 0)
         where += ", column " + std::to_string(f.column);
-    return name + ":" + std::to_string(loaded.source_lines[f.line]) + ": " + kind + ": " + f.text +
-           " (" + where + ")";
+    std::string place = std::to_string(loaded.source_lines[f.line]);
+    if (f.line < loaded.source_columns.size())
+        place += ":" + std::to_string(loaded.source_columns[f.line]);
+    return name + ":" + place + ": " + kind + ": " + f.text + " (" + where + ")";
+}
+
+LoadOptions LoadOptionsOf(const VtrbindOptions& o)
+{
+    return {o.encoding, o.markup, o.markdown, o.replace, o.strict, o.flag};
+}
+
+std::vector<Finding> CheckLoaded(const LoadedDocument& loaded, const DocumentBytes& d)
+{
+    return CheckDocument(d, loaded.form == DocumentForm::Markdown);
 }
 
 struct Loaded {
@@ -62,7 +75,7 @@ bool LoadBindable(const VtrbindOptions& o, Loaded& l, std::ostream& err)
 {
     const std::string& path = o.operands[0];
     std::string error;
-    if (!LoadDocument(path, {o.encoding, o.markup}, *l.doc, l.info, error)) {
+    if (!LoadDocument(path, LoadOptionsOf(o), *l.doc, l.info, error)) {
         Refuse(err, error);
         return false;
     }
@@ -70,8 +83,12 @@ bool LoadBindable(const VtrbindOptions& o, Loaded& l, std::ostream& err)
         err << "vtrbind: " << FormatSourceError(ShownName(path), e) << '\n';
     if (!l.info.errors.empty())
         return false;
+    if (const std::size_t n = l.info.replaced.size())
+        err << "vtrbind: " << ShownName(path) << ": " << GroupedNumber(n)
+            << (n == 1 ? " character" : " characters")
+            << " replaced or dropped (vtrbind --check names each)\n";
     bool ok = true;
-    for (const Finding& f : CheckDocument(*l.doc))
+    for (const Finding& f : CheckLoaded(l.info, *l.doc))
         if (f.severity == Severity::Error) {
             err << "vtrbind: " << FindingLine(ShownName(path), l.info, f) << '\n';
             ok = false;
@@ -249,7 +266,7 @@ int CheckDocumentFile(const VtrbindOptions& o, std::ostream& out, std::ostream& 
     const std::string name = ShownName(path);
     Loaded l;
     std::string error;
-    if (!LoadDocument(path, {o.encoding, o.markup}, *l.doc, l.info, error))
+    if (!LoadDocument(path, LoadOptionsOf(o), *l.doc, l.info, error))
         return Refuse(err, error);
     if (o.encoding == SourceEncoding::Cp437 && l.info.reads_as_utf8 &&
         l.info.form != DocumentForm::Program)
@@ -257,7 +274,9 @@ int CheckDocumentFile(const VtrbindOptions& o, std::ostream& out, std::ostream& 
                        "its bytes as code page 437 characters\n";
     for (const SourceError& e : l.info.errors)
         out << FormatSourceError(name, e) << '\n';
-    const std::vector<Finding> findings = CheckDocument(*l.doc);
+    for (const SourceError& e : l.info.replaced)
+        out << name << ':' << e.line << ':' << e.column << ": warning: " << e.text << '\n';
+    const std::vector<Finding> findings = CheckLoaded(l.info, *l.doc);
     if (l.info.errors.empty())
         for (const Finding& f : findings)
             out << FindingLine(name, l.info, f) << '\n';

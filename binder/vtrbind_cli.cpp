@@ -33,6 +33,18 @@ with DOCUMENT inside it. OUTPUT runs like vtrman and shows DOCUMENT.
                      first such byte, until --encoding says which it is
   --markup           DOCUMENT is markup (see vtrbind-markup(5)): {hi} and
                      {lo}, {label NAME}, {choice D NAME}, {N} for byte N
+  --markdown         DOCUMENT is Markdown (see vtrbind-markdown(5)), such as
+                     a README: a contents page with a numbered choice for
+                     each section, menus of the subsections, the text laid
+                     out on 80 columns, links numbered [1]; characters code
+                     page 437 lacks are replaced (’ as ', — as --) or
+                     dropped, and a bind counts them
+  --strict           with --markdown: a replaced or dropped character is an
+                     error
+  --flag F           with --markdown: the header line's flag, f (printing to
+                     a printer or a file, the default), p or #
+  --replace          plain text and markup: characters code page 437 lacks
+                     are replaced as for Markdown instead of refused
   --view DOCUMENT    show DOCUMENT at once in a viewer, with colour scheme
                      COLOURS if given; no file is left behind
   --check DOCUMENT   report what a reader would run into, one line a finding:
@@ -56,17 +68,18 @@ with DOCUMENT inside it. OUTPUT runs like vtrman and shows DOCUMENT.
   --help             show this help and exit
   --version          show the version and exit
 
-DOCUMENT is a file, or - for standard input: plain text, markup, or any
-program that carries a document record (a bound document, also one made
-on an older system), whose document is taken as it is. CR LF pairs and lone
-LF bytes become CR. UTF-8 text is mapped to code page 437; a character it
-lacks, or whose byte would act as a control code (such as U+2663, byte 5),
-is an error naming its line and column. TAB, the style codes 3 4 5 6 16 17
-and the menu marker 15 pass as their bytes. A document holds at most 62,999
-bytes and 6,998 lines, and a first line starting with #, f or p (the header
-line with the title) must end with a line end. Line numbers in findings
-count from the first line after the header line, as the viewer counts them;
-for markup they are the source's lines. A DOCUMENT over 16 MiB is refused.
+DOCUMENT is a file, or - for standard input: plain text, markup, Markdown,
+or any program that carries a document record (a bound document, also one
+made on an older system), whose document is taken as it is. CR LF pairs and
+lone LF bytes become CR. UTF-8 text is mapped to code page 437; a character
+it lacks, or whose byte would act as a control code (such as U+2663, byte
+5), is an error naming its line and column. TAB, the style codes 3 4 5 6 16
+17 and the menu marker 15 pass as their bytes. A document holds at most
+62,999 bytes and 6,998 lines, and a first line starting with #, f or p (the
+header line with the title) must end with a line end. Line numbers in
+findings count from the first line after the header line, as the viewer
+counts them; for markup they are the source's lines, for Markdown its lines
+and columns. A DOCUMENT over 16 MiB is refused.
 
 OUTPUT is written through a temporary file and a rename, with the viewer's
 file mode: a refused, failed or interrupted run leaves it untouched. A
@@ -120,8 +133,29 @@ bool SetAction(VtrbindOptions& o, VtrbindAction a, std::string& error)
     return true;
 }
 
+bool CheckMarkdownOptions(const VtrbindOptions& o, std::string& error)
+{
+    const bool reading = o.action == VtrbindAction::Bind || o.action == VtrbindAction::View ||
+                         o.action == VtrbindAction::Check;
+    if (o.markdown && !reading)
+        error = "--markdown belongs to reading a DOCUMENT";
+    else if (o.markdown && o.markup)
+        error = "a DOCUMENT is either --markup or --markdown";
+    else if (o.markdown && o.encoding != SourceEncoding::Auto)
+        error = "--markdown reads UTF-8; --encoding belongs to plain text and markup";
+    else if (o.markdown && o.replace)
+        error = "--markdown always replaces; --replace belongs to plain text and markup";
+    else if (!o.markdown && (o.strict || o.flag != 'f'))
+        error = "--strict and --flag belong to --markdown";
+    else if (o.replace && !reading)
+        error = "--replace belongs to reading a DOCUMENT";
+    return error.empty();
+}
+
 bool CheckOperands(const VtrbindOptions& o, std::string& error)
 {
+    if (!CheckMarkdownOptions(o, error))
+        return false;
     const bool binding = o.action == VtrbindAction::Bind;
     const bool viewing = o.action == VtrbindAction::View;
     const bool extracting = o.action == VtrbindAction::Extract;
@@ -218,6 +252,17 @@ bool ParseVtrbindOptions(std::span<const std::string> args, VtrbindOptions& o, s
             o.markup = true;
         else if (arg == "--utf8")
             o.utf8 = true;
+        else if (arg == "--markdown")
+            o.markdown = true;
+        else if (arg == "--replace")
+            o.replace = true;
+        else if (arg == "--strict")
+            o.strict = true;
+        else if (TakesValue(arg, "--flag", args, i, value, error)) {
+            if (error.empty() && (value.size() != 1 || std::string_view("fp#").find(value[0]) == std::string_view::npos))
+                error = "--flag takes f, p or #, not '" + value + "'";
+            o.flag = value.empty() ? 'f' : value[0];
+        }
         else if (arg == "--html")
             o.html = true;
         else if (TakesValue(arg, "--lang", args, i, value, error)) {

@@ -22,6 +22,10 @@ struct VtrbindOptions {
     bool html = false;    // --extract writes a web page
     std::string lang = "en";  // the web page's language
     bool lang_given = false;
+    bool markdown = false;  // DOCUMENT is Markdown
+    bool replace = false;   // text and markup: characters code page 437 lacks are replaced
+    bool strict = false;    // Markdown: a replaced or dropped character is an error
+    char flag = 'f';        // Markdown: the header line's flag character
     std::vector<std::string> operands;
 };
 

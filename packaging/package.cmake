@@ -16,7 +16,7 @@ function(vtr_gzip source output)
     VERBATIM)
 endfunction()
 
-set(VTR_MAN_PAGES vtrman.1 vtrprint.1 vtrbind.1 vantor.prn.5 vtrbind-markup.5)
+set(VTR_MAN_PAGES vtrman.1 vtrprint.1 vtrbind.1 vantor.prn.5 vtrbind-markup.5 vtrbind-markdown.5)
 set(VTR_COMPRESSED_DOCS)
 foreach(page ${VTR_MAN_PAGES})
   vtr_gzip(${PROJECT_SOURCE_DIR}/docs/man/${page} ${PROJECT_BINARY_DIR}/man/${page}.gz)
@@ -45,13 +45,15 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Programs of the VANTOR word processor fami
 vtrman is a self-displaying document: one program that carries one document
 and shows it full-screen on an 80-column text grid, with menu choices, Find,
 help and printing. vtrbind makes such programs from plain text documents,
-checks documents and reads them back out. vtrprint asks which printer is
+checks documents and reads them back out; from Markdown, such as a README,
+it makes a contents page and menus of the sections. vtrprint asks which printer is
 attached and writes the printer definition file vantor.prn.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${VTR_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# Depends comes from dpkg-shlibdeps: what the programs link, which is libc.
+# Depends comes from dpkg-shlibdeps: what the programs link, which is libc,
+# and for vtrbind alone md4c's runtime library, which reads Markdown.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

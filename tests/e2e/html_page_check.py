@@ -4,6 +4,7 @@ back the DOM the browser built: every menu link leads to an existing line id,
 on the line the document's markup names; the text of the block is the text of
 --extract --utf8 as the screen shows it; the title is the document's; tidy
 finds nothing; and a hostile document puts no element of its own into the page.
+The page of a document bound from Markdown is checked as the manual's is.
 
 Usage: html_page_check.py VTRBIND MANUAL_PROGRAM [MARKDOWN_FILE]
 """
@@ -156,13 +157,18 @@ def markup_targets(vtrbind, program):
     return [(d, labels[label]) for text in markup[1:] for d, label in re.findall(r"(?<!\{)\{choice (\d) ([^}]+)\}", text)]
 
 
+def check_choices(vtrbind, program, name, dom):
+    """Each link of the block is a choice of the markup, leading to its label's line."""
+    choices = markup_targets(vtrbind, program)
+    in_block = [(text[:1], int(href[2:])) for href, _, text, inside in dom.links if inside]
+    check(in_block == choices, f"{name}: the links (digit, line) {in_block} are not the markup's choices {choices}")
+    print(f"{name}: {len(choices)} choices of the markup, each a link to its label's line: "
+          f"{'yes' if in_block == choices else 'NO'}")
+
+
 def check_manual(vtrbind, manual):
     dom, _ = check_page(vtrbind, manual, "manual", "vtrman - the VANTOR 5.2 document viewer: manual")
-    choices = markup_targets(vtrbind, manual)
-    in_block = [(text[:1], int(href[2:])) for href, _, text, inside in dom.links if inside]
-    check(in_block == choices, f"manual: the links (digit, line) {in_block} are not the markup's choices {choices}")
-    print(f"manual: {len(choices)} choices of the markup, each a link to its label's line: "
-          f"{'yes' if in_block == choices else 'NO'}")
+    check_choices(vtrbind, manual, "manual", dom)
     keys = [key for _, key, _, inside in dom.links if inside and key]
     check(keys == [str(n) for n in range(1, 10)], f"manual: the accesskeys of the main menu are {keys}")
     contents = [(href, key) for href, key, text, inside in dom.links if text == "Contents"]
@@ -204,7 +210,8 @@ with tempfile.TemporaryDirectory() as work:
     if len(sys.argv) > 3:
         program = os.path.join(work, "markdown")
         run([vtrbind, "--markdown", sys.argv[3], program])
-        check_page(vtrbind, program, "markdown")
+        dom, _ = check_page(vtrbind, program, "markdown")
+        check_choices(vtrbind, program, "markdown", dom)
 for failure in failures:
     print("FAILED:", failure)
 sys.exit(1 if failures else 0)

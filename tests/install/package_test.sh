@@ -38,8 +38,8 @@ dpkg-deb -I "$deb"
 [ "$(dpkg-deb -f "$deb" Package)" = vantor ] || fail "wrong Package field"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version is not the project's $version"
 depends=$(dpkg-deb -f "$deb" Depends)
-printf '%s\n' "$depends" | grep -Eqx 'libc6 \(>= [0-9]+(\.[0-9]+)+\)' ||
-    fail "Depends must name libc6 alone, with its version: $depends"
+printf '%s\n' "$depends" | grep -Eqx 'libc6 \(>= [0-9]+(\.[0-9]+)+\), libmd4c0 \(>= [0-9]+(\.[0-9]+)+\)' ||
+    fail "Depends must name libc6 and, for vtrbind, libmd4c0, with their versions: $depends"
 
 # Every file with its mode and owner; directories are left to dpkg.
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $1, $2, $6 }' | sort >"$tmp/files"
@@ -55,6 +55,7 @@ sort >"$tmp/expected" <<'LIST'
 -rw-r--r-- root/root ./usr/share/man/man1/vtrman.1.gz
 -rw-r--r-- root/root ./usr/share/man/man1/vtrprint.1.gz
 -rw-r--r-- root/root ./usr/share/man/man5/vantor.prn.5.gz
+-rw-r--r-- root/root ./usr/share/man/man5/vtrbind-markdown.5.gz
 -rw-r--r-- root/root ./usr/share/man/man5/vtrbind-markup.5.gz
 LIST
 diff -u "$tmp/expected" "$tmp/files" || fail "the package's files differ from the list above"
@@ -77,7 +78,8 @@ diff -u "$tmp/licence" "$tmp/granted" || fail "the copyright file's licence diff
 for program in vtrman vtrprint vtrbind; do
     file -L "$root/usr/bin/$program" | grep -q ', stripped' || fail "usr/bin/$program is not stripped"
 done
-sh "$here/check_ldd.sh" "$root/usr/bin/vtrman" "$root/usr/bin/vtrprint" "$root/usr/bin/vtrbind"
+sh "$here/check_ldd.sh" "$root/usr/bin/vtrman" "$root/usr/bin/vtrprint"
+sh "$here/check_ldd.sh" --also libmd4c.so.0 "$root/usr/bin/vtrbind"
 "$root/usr/bin/vtrbind" --extract --html "$root/usr/bin/vtrman" | cmp -s - "$root/usr/share/doc/vantor/manual.html" ||
     fail "usr/share/doc/vantor/manual.html is not the page of the packaged manual"
 
