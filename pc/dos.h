@@ -39,6 +39,7 @@ void WriteLineEnd(Pc& pc, TextFile& f);  // CR LF
 // While it is not 0 further writes do nothing.
 std::uint16_t LastIoError(Pc& pc);
 
+// Ends the program with code through its host's end path (Host::End).
 [[noreturn]] void EndProgram(Pc& pc, int code);
 
 int ArgCount(const Pc& pc);

@@ -3,11 +3,6 @@
 
 #include "pc/dos.h"
 
-void EndProgram(Pc&, int code)
-{
-    throw ProgramExit{code};
-}
-
 static bool IsArgSeparator(char c)
 {
     return static_cast<unsigned char>(c) <= ' ';

@@ -157,12 +157,5 @@ int RunOnTerminal(int argc, char** argv, const TerminalOptions& options,
         pc->dos.args.emplace_back(argv[i]);
     if (const char* printer = std::getenv("VTRMAN_PRINTER"); printer != nullptr && *printer != '\0')
         pc->dos.printer_path = printer;
-    RunResult result;
-    try {
-        result = RunProgram(*pc, [&] { body(*pc); });
-    } catch (...) {
-        host.Release(*pc);
-        throw;
-    }
-    return result.exit_code;
+    return RunProgram(*pc, [&] { body(*pc); }).exit_code;
 }

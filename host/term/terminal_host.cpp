@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "pc/cp437.h"
+#include "pc/dos.h"
 #include "pc/keyboard.h"
 #include "host/term/tty.h"
 
@@ -169,13 +170,13 @@ void TerminalHost::Present(Pc& pc)
     NoteExitCursor(pc);
 }
 
-void TerminalHost::ReadAvailable()
+void TerminalHost::ReadAvailable(Pc& pc)
 {
     pollfd fd{in_fd_, POLLIN, 0};
     while (pending_len_ < static_cast<int>(pending_.size()) && poll(&fd, 1, 0) > 0) {
         if ((fd.revents & POLLIN) == 0) {
             if (fd.revents & (POLLHUP | POLLERR | POLLNVAL))
-                throw ProgramExit{1};  // the terminal went away
+                EndProgram(pc, 1);  // the terminal went away
             return;
         }
         const ssize_t n = read(in_fd_, pending_.data() + pending_len_,
@@ -183,7 +184,7 @@ void TerminalHost::ReadAvailable()
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n <= 0)
-            throw ProgramExit{1};
+            EndProgram(pc, 1);
         pending_len_ += static_cast<int>(n);
         last_byte_ = Clock::now();
     }
@@ -231,7 +232,7 @@ void TerminalHost::PumpKeys(Pc& pc, int timeout_ms)
     const auto start = Clock::now();
     for (;;) {
         FollowResize(pc);
-        ReadAvailable();
+        ReadAvailable(pc);
         // Keys typed while the window is too small stay queued until it is
         // large again; Ctrl-C alone acts at once.
         DecodePending(pc);
@@ -259,7 +260,7 @@ bool TerminalHost::WaitForFdOrKey(Pc& pc, int fd, short events, int timeout_ms)
 {
     EnsureActive(pc);
     FollowResize(pc);
-    ReadAvailable();
+    ReadAvailable(pc);
     const int keys_before = pc.keys.count;
     DecodePending(pc);
     int wait = timeout_ms;
@@ -271,7 +272,7 @@ bool TerminalHost::WaitForFdOrKey(Pc& pc, int fd, short events, int timeout_ms)
     const int n = poll(fds.data(), fds.size(), wait);
     if (n > 0 && (fds[1].revents & POLLIN))
         FollowResize(pc);
-    ReadAvailable();
+    ReadAvailable(pc);
     DecodePending(pc);
     return fd >= 0 && n > 0 && fds[2].revents != 0;
 }
@@ -307,6 +308,15 @@ void TerminalHost::WritePlain(Pc&, std::string_view bytes)
             text += Cp437NearestAscii(b);
     }
     WriteAll(kOut, text);
+}
+
+// The program's one way out once the terminal is ours: the last frame is
+// shown, the terminal given back as it was found, and the process exits
+// with the code.
+void TerminalHost::End(Pc& pc, int code)
+{
+    FinishRun(pc);
+    std::exit(code);
 }
 
 void TerminalHost::Release(Pc& pc)

@@ -30,6 +30,7 @@ public:
     void Sleep(Pc& pc, int ms) override;
     void WritePlain(Pc& pc, std::string_view bytes) override;
     void Release(Pc& pc) override;
+    [[noreturn]] void End(Pc& pc, int code) override;
 
     // Everything sent to the terminal while it was taken over, for reports
     // of bytes per key.
@@ -38,7 +39,7 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    void ReadAvailable();
+    void ReadAvailable(Pc& pc);
     void DecodePending(Pc& pc);
     int EscapeWaitLeft() const;
     void WaitForInput(Pc& pc, int timeout_ms);

@@ -35,21 +35,17 @@ constexpr int kDefaultSignals[] = {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP,
                                    SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD, SIGWINCH};
 
 // A started command, killed with everything it started and waited for when
-// it is left before it ended: on Esc, and on Ctrl-C, which ends the program.
+// it is left before it ended: on Esc here, and on Ctrl-C by the program's
+// end (StopJobCommand), which finds it in the machine's DOS state.
 struct CommandChild {
-    pid_t pid = -1;
-    CommandChild() = default;
+    Pc& pc;
+    explicit CommandChild(Pc& machine) : pc(machine) {}
     CommandChild(const CommandChild&) = delete;
     CommandChild& operator=(const CommandChild&) = delete;
-    ~CommandChild()
-    {
-        if (pid <= 0)
-            return;
-        kill(-pid, SIGKILL);
-        kill(pid, SIGKILL);
-        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    }
+    ~CommandChild() { StopJobCommand(pc); }
+    void Started(pid_t pid) { pc.dos.job_pid = pid; }
+    void Ended() { pc.dos.job_pid = -1; }
+    pid_t Pid() const { return pc.dos.job_pid; }
 };
 
 struct Descriptor {
@@ -209,22 +205,22 @@ PrintJobOutcome RunJobCommand(Pc& pc, int job_fd, const std::string& command)
     fcntl(err_read.fd, F_SETFL, fcntl(err_read.fd, F_GETFL) | O_NONBLOCK);
     // The exit status is this program's to collect, whatever it inherited.
     std::signal(SIGCHLD, SIG_DFL);
-    CommandChild child;
-    child.pid = StartCommand(command, job_fd, err_write.fd);
+    CommandChild child(pc);
+    child.Started(StartCommand(command, job_fd, err_write.fd));
     err_write.Close();
-    if (child.pid < 0)
+    if (child.Pid() < 0)
         return Failed(errors);
     int status = 0;
     for (;;) {
         if (err_read.fd >= 0 && !ReadErrors(err_read.fd, errors))
             err_read.Close();
-        const pid_t done = waitpid(child.pid, &status, WNOHANG);
-        if (done == child.pid) {
-            child.pid = -1;
+        const pid_t done = waitpid(child.Pid(), &status, WNOHANG);
+        if (done == child.Pid()) {
+            child.Ended();
             break;
         }
         if (done < 0 && errno != EINTR) {
-            child.pid = -1;
+            child.Ended();
             return Failed(errors);
         }
         if (EscTyped(pc))
@@ -253,6 +249,18 @@ PrintJobOutcome EndDeviceRun(Pc& pc, TextFile& f)
 }
 
 }  // namespace
+
+void StopJobCommand(Pc& pc)
+{
+    const pid_t pid = pc.dos.job_pid;
+    pc.dos.job_pid = -1;
+    if (pid <= 0)
+        return;
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
 
 int OpenJobSpool()
 {

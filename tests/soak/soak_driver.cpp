@@ -155,7 +155,7 @@ void SoakHost::PumpKeys(Pc& pc, int timeout_ms)
     std::erase_if(script, [](const Burst& b) { return b.polls_before >= 0; });
     if (keys_left_ <= 0) {
         alarm(0);
-        throw KeysExhausted{};
+        LeaveRun(pc, RunResult{-1, true});
     }
     const std::uint16_t key = NextKey(pc);
     script.push_back(Burst{{key}, -1});

@@ -49,8 +49,8 @@ struct Situation {
 
 class SoakHost : public HeadlessHost {
 public:
-    // keys_left is the run's budget: at 0 the next wait ends the run with
-    // KeysExhausted. on_key is called with the running key count.
+    // keys_left is the run's budget: at 0 the next wait ends the run as one
+    // whose keys ran out. on_key is called with the running key count.
     SoakHost(const DocumentModel& model, std::mt19937& rng, long& keys_left, SoakCounts& counts,
              std::function<void(long)> on_key);
     void Attach(const Viewer& v) { viewer_ = &v; }
