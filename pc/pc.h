@@ -51,6 +51,25 @@ struct ScrollOp {
 
 struct Pc;
 
+struct RunResult {
+    int exit_code = 0;
+    bool keys_exhausted = false;  // ended because the key script ran out
+};
+
+// Where a run goes back to when it ends before its body returns: RunProgram
+// marks it, LeaveRun jumps to it. Nothing is unwound on the way, so the
+// code between holds only objects without destructors.
+struct RunEnd {
+    std::jmp_buf jump;
+    bool marked = false;
+    RunResult result;
+};
+
+// Back to the RunProgram that runs pc's program, with its result. Outside
+// a run there is nowhere to go back to, and the process aborts.
+[[noreturn]] void LeaveRun(Pc& pc, const RunResult& result);
+
+
 // The backend under the emulated PC: a real terminal or the headless one.
 class Host {
 public:
@@ -78,8 +97,10 @@ public:
     // Gives the display back as it was found. Called once at the end of a run.
     virtual void Release(Pc& pc) = 0;
     // Ends the program with code (EndProgram, Ctrl-Break, a lost terminal).
-    // This one finishes the run and goes back to RunProgram with the code.
-    [[noreturn]] virtual void End(Pc& pc, int code);
+    // This one goes back to RunProgram with the code, which finishes the
+    // run. Defined here, so that the interface has no one file that owns
+    // its table of functions.
+    [[noreturn]] virtual void End(Pc& pc, int code) { LeaveRun(pc, RunResult{code, false}); }
 };
 
 constexpr int kCursorHiddenBit = 0x2000;  // CH bit 5 of the cursor shape
@@ -124,20 +145,6 @@ struct DosState {
     int job_pid = -1;  // that command while it runs, in a process group of its own
 };
 
-struct RunResult {
-    int exit_code = 0;
-    bool keys_exhausted = false;  // ended because the key script ran out
-};
-
-// Where a run goes back to when it ends before its body returns: RunProgram
-// marks it, LeaveRun jumps to it. Nothing is unwound on the way, so the
-// code between holds only objects without destructors.
-struct RunEnd {
-    std::jmp_buf jump;
-    bool marked = false;
-    RunResult result;
-};
-
 struct Pc {
     Host* host = nullptr;
     bool active = false;  // the host has taken the display over
@@ -175,10 +182,6 @@ inline void EnsureActive(Pc& pc)
     if (!pc.active)
         pc.host->Activate(pc);
 }
-
-// Back to the RunProgram that runs pc's program, with its result. Outside
-// a run there is nowhere to go back to, and the process aborts.
-[[noreturn]] void LeaveRun(Pc& pc, const RunResult& result);
 
 // The end of every run: shows the last frame and gives the display back.
 void FinishRun(Pc& pc);

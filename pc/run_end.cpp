@@ -18,11 +18,6 @@ void LeaveRun(Pc& pc, const RunResult& result)
     std::longjmp(pc.run_end.jump, 1);
 }
 
-void Host::End(Pc& pc, int code)
-{
-    LeaveRun(pc, RunResult{code, false});
-}
-
 void EndProgram(Pc& pc, int code)
 {
     StopJobCommand(pc);
