@@ -23,7 +23,7 @@ namespace {
 // full diff and scroll work runs, only the bytes go nowhere.
 class PresentingHost : public HeadlessHost {
 public:
-    PresentingHost() { InitPresenter(presenter, TerminalTraits{}, 25, [](std::string_view) {}); }
+    PresentingHost() { InitPresenter(presenter, TerminalTraits{}, 25, OutputSink{}); }
     void Present(Pc& pc) override
     {
         ++presents;

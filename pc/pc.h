@@ -9,9 +9,7 @@
 #include <array>
 #include <csetjmp>
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "pc/types.h"
 #include "pc/window.h"
@@ -135,13 +133,14 @@ struct KeyboardState {
 
 struct DosState {
     std::uint16_t io_error = 0;  // LastIoError
-    std::vector<std::string> args;
+    // The program's arguments, one blank between them: DOS's command line.
+    PathText command_line;
     // What stands for LPT1: a device or file, or "|command" for a print
     // command. Empty: none was named, and the default order is tried at
     // each print (see ChoosePrinter).
-    std::string printer_path;
+    PathText printer_path;
     // The command that takes the job of the print run now open.
-    std::string job_command;
+    PathText job_command;
     int job_pid = -1;  // that command while it runs, in a process group of its own
 };
 

@@ -65,47 +65,49 @@ TerminalHost::~TerminalHost()
 {
     if (taken_ && !released_) {
         FlushOutput(presenter);
-        WriteAll(kOut, GiveBackBytes());
+        WriteAll(kOut, GiveBackBytes().View());
         RestoreTtyModes();
         RemoveSignalHandlers();
     }
 }
 
-std::string TerminalHost::GiveBackBytes() const
+TerminalBytes TerminalHost::GiveBackBytes() const
 {
-    std::string bytes = "\x1b[m\x1b[r\x1b[?25h";
+    TerminalBytes bytes = "\x1b[m\x1b[r\x1b[?25h";
     if (!traits_.glyphs.utf8)
-        bytes += traits_.glyphs.exit_acs;
+        bytes += traits_.glyphs.exit_acs.View();
     if (options_.alternate_screen && caps_.alternate_scroll)
         bytes += "\x1b[?1007l";
     if (title_pushed_)
         bytes += "\x1b[23;0t";
     if (options_.alternate_screen)
-        bytes += caps_.exit_alternate.empty() ? kFallbackExitAlternate : caps_.exit_alternate;
+        bytes += caps_.exit_alternate.Empty() ? kFallbackExitAlternate : caps_.exit_alternate.View();
     return bytes;
 }
 
 // The bytes that take the terminal over: at the start, and again after a
 // stop, when the title given back with the terminal is set once more.
-std::string TerminalHost::TakeBytes() const
+TerminalBytes TerminalHost::TakeBytes() const
 {
-    std::string take;
+    TerminalBytes take;
     if (options_.alternate_screen) {
-        take = caps_.enter_alternate.empty() ? kFallbackEnterAlternate : caps_.enter_alternate;
+        take = caps_.enter_alternate.Empty() ? kFallbackEnterAlternate : caps_.enter_alternate.View();
         // The wheel then sends Up and Down, and selecting text still works.
         if (caps_.alternate_scroll)
             take += "\x1b[?1007h";
     }
-    if (!traits_.glyphs.enter_acs.empty())
-        take += caps_.enable_acs;
-    if (title_pushed_)
-        take += "\x1b[22;0t" + TitleBytes(title_, traits_.glyphs.utf8);
+    if (!traits_.glyphs.enter_acs.Empty())
+        take += caps_.enable_acs.View();
+    if (title_pushed_) {
+        take += "\x1b[22;0t";
+        take += TitleBytes(title_.View(), traits_.glyphs.utf8).View();
+    }
     return take;
 }
 
 void TerminalHost::UpdateTerminalStrings()
 {
-    SetTerminalStrings(kOut, GiveBackBytes(), TakeBytes());
+    SetTerminalStrings(kOut, GiveBackBytes().View(), TakeBytes().View());
 }
 
 // Where the shell's prompt goes after a program that leaves its last screen:
@@ -116,14 +118,16 @@ static int RowAfterConsole(const Pc& pc)
     return pc.console.cursor_row + (pc.console.cursor_col > 1 ? 1 : 0);
 }
 
-std::string TerminalHost::ExitCursorBytes(const Pc& pc) const
+TerminalBytes TerminalHost::ExitCursorBytes(const Pc& pc) const
 {
+    TerminalBytes bytes;
     if (options_.alternate_screen)
-        return {};
+        return bytes;
     const int row = RowAfterConsole(pc);
-    if (row > presenter.term.rows)
-        return "\x1b[" + std::to_string(presenter.term.rows) + "H\n";
-    return "\x1b[" + std::to_string(row) + "H";
+    bytes += "\x1b[";
+    bytes.AppendNumber(std::min(row, presenter.term.rows));
+    bytes += row > presenter.term.rows ? "H\n" : "H";
+    return bytes;
 }
 
 // Keeps the place the signal handlers leave the cursor at in step with the
@@ -148,14 +152,15 @@ void TerminalHost::Activate(Pc& pc)
     pc.active = true;
     taken_ = true;
     SaveTtyModes(in_fd_);
-    const std::string take = TakeBytes();
+    const TerminalBytes take = TakeBytes();
     UpdateTerminalStrings();
     InstallSignalHandlers();
     TakeResize();
     EnterRawMode();
-    InitPresenter(presenter, traits_, pc.rows, [](std::string_view bytes) { WriteAll(kOut, bytes); });
+    InitPresenter(presenter, traits_, pc.rows,
+                  OutputSink{[](void*, std::string_view bytes) { WriteAll(kOut, bytes); }, nullptr});
     // Sent with the first screen, in one write.
-    presenter.out = take;
+    presenter.out += take.View();
 }
 
 void TerminalHost::Present(Pc& pc)
@@ -297,9 +302,13 @@ void TerminalHost::Sleep(Pc& pc, int ms)
 
 void TerminalHost::WritePlain(Pc&, std::string_view bytes)
 {
-    std::string text;
+    ByteBuffer<1024> text;
     for (const char c : bytes) {
         const auto b = static_cast<std::uint8_t>(c);
+        if (text.Size() + 4 > 1024) {
+            WriteAll(kOut, text.View());
+            text.Clear();
+        }
         if (b == '\r' || b == '\n' || b == 0x07)
             text += c;
         else if (traits_.glyphs.utf8)
@@ -307,7 +316,7 @@ void TerminalHost::WritePlain(Pc&, std::string_view bytes)
         else
             text += Cp437NearestAscii(b);
     }
-    WriteAll(kOut, text);
+    WriteAll(kOut, text.View());
 }
 
 // The program's one way out once the terminal is ours: the last frame is
@@ -325,7 +334,9 @@ void TerminalHost::Release(Pc& pc)
         return;
     released_ = true;
     FlushOutput(presenter);
-    WriteAll(kOut, GiveBackBytes() + ExitCursorBytes(pc));
+    TerminalBytes bytes = GiveBackBytes();
+    bytes += ExitCursorBytes(pc).View();
+    WriteAll(kOut, bytes.View());
     RestoreTtyModes();
     RemoveSignalHandlers();
 }

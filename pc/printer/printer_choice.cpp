@@ -4,7 +4,6 @@
 #include <array>
 #include <climits>
 #include <cstdlib>
-#include <string>
 
 #include "pc/printer/printer.h"
 
@@ -12,10 +11,11 @@ namespace {
 
 constexpr std::string_view kBlanks = " \t\n";
 
-bool IsExecutableFile(const std::string& path)
+bool IsExecutableFile(PathText& path)
 {
     struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+    return !path.Cut() && stat(path.CStr(), &st) == 0 && S_ISREG(st.st_mode) &&
+           access(path.CStr(), X_OK) == 0;
 }
 
 }  // namespace
@@ -32,7 +32,7 @@ PrinterChoice ChoosePrinter(std::string_view configured, const char* default_dev
     if (!configured.empty()) {
         const bool command = configured.front() == '|';
         choice.kind = command ? PrinterChoice::Kind::kCommand : PrinterChoice::Kind::kDevice;
-        choice.target = command ? configured.substr(1) : configured;
+        choice.target = command ? From(configured, 1) : configured;
         return choice;
     }
     struct stat st {};
@@ -56,15 +56,20 @@ bool CommandProgramFound(std::string_view command, const char* path_list)
     const std::size_t start = command.find_first_not_of(kBlanks);
     if (start == std::string_view::npos)
         return false;
-    const std::string_view word = command.substr(start, command.find_first_of(kBlanks, start) - start);
-    if (word.find('/') != std::string_view::npos)
-        return IsExecutableFile(std::string(word));
+    const std::string_view word = Slice(command, start, command.find_first_of(kBlanks, start) - start);
+    PathText candidate;
+    if (word.find('/') != std::string_view::npos) {
+        candidate = word;
+        return IsExecutableFile(candidate);
+    }
     std::string_view dirs = path_list != nullptr ? path_list : "";
     for (;;) {
         const std::size_t colon = dirs.find(':');
-        const std::string_view dir = dirs.substr(0, colon);
+        const std::string_view dir = Head(dirs, colon);
         // An empty entry is the current directory, as the shell takes it.
-        const std::string candidate = (dir.empty() ? std::string(".") : std::string(dir)) + "/" + std::string(word);
+        candidate = dir.empty() ? std::string_view(".") : dir;
+        candidate += '/';
+        candidate += word;
         if (IsExecutableFile(candidate))
             return true;
         if (colon == std::string_view::npos)
@@ -73,12 +78,12 @@ bool CommandProgramFound(std::string_view command, const char* path_list)
     }
 }
 
-bool UnderDevices(const std::string& path)
+bool UnderDevices(std::string_view path)
 {
     const std::size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    PathText dir = slash == std::string_view::npos ? "." : slash == 0 ? "/" : Head(path, slash);
     std::array<char, PATH_MAX> real{};
-    if (realpath(dir.c_str(), real.data()) == nullptr)
+    if (dir.Cut() || realpath(dir.CStr(), real.data()) == nullptr)
         return false;
     const std::string_view r(real.data());
     return r == "/dev" || r.rfind("/dev/", 0) == 0;
