@@ -198,6 +198,8 @@ bool SoakDocument(const char* name, const std::string& text, const Options& o)
                 RunViewer(*v);
             });
             ++runs;
+            if (!m->host.failure.empty())
+                throw SoakFailure{m->host.failure};
             if (!r.keys_exhausted && r.exit_code != 0)
                 throw SoakFailure{"the viewer ended with exit code " + std::to_string(r.exit_code)};
         }
