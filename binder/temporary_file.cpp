@@ -6,6 +6,8 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "pc/files/replace_file.h"
+
 namespace {
 
 // Read by the signal handler, so plain storage and sig_atomic_t flags only.
@@ -30,6 +32,7 @@ void OnEndingSignal(int sig)
     }
     if (g_armed)
         unlink(g_path);
+    RemoveUnfinishedFile();
     signal(sig, SIG_DFL);
     raise(sig);
 }
@@ -63,6 +66,8 @@ void GuardTemporaryFile(const char* path)
     g_armed = 1;
 }
 
+void GuardAgainstEndingSignals() { InstallHandlers(); }
+
 void RemoveTemporaryFile()
 {
     if (g_armed)
@@ -78,8 +83,6 @@ void HoldSignals()
 }
 
 void ReleaseSignals() { sigprocmask(SIG_SETMASK, &g_held_mask, nullptr); }
-
-void ForgetTemporaryFile() { g_armed = 0; }
 
 void SetGuardedChild(pid_t child) { g_child = child; }
 

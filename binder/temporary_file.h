@@ -1,9 +1,10 @@
 #pragma once
 
-// The one temporary program a run may leave behind, removed on every way
-// out: a normal end, an error, and the signals that end a run from outside
-// (SIGINT, SIGQUIT, SIGTERM, SIGHUP). SIGXFSZ is ignored while it is
-// guarded, so that a file-size limit shows as a failed write.
+// The one temporary program a run may leave behind, and the temporary file of
+// OUTPUT's replacement, removed on every way out: a normal end, an error, and
+// the signals that end a run from outside (SIGINT, SIGQUIT, SIGTERM, SIGHUP).
+// SIGXFSZ is ignored while they are guarded, so that a file-size limit shows
+// as a failed write.
 
 #include <sys/types.h>
 
@@ -14,14 +15,14 @@ void GuardTemporaryFile(const char* path);
 // Removes the guarded file, if any, and forgets it.
 void RemoveTemporaryFile();
 
+// Installs the handlers without a file to guard, before OUTPUT is written:
+// they also remove the temporary file of a replacement under way.
+void GuardAgainstEndingSignals();
+
 // Holds off every signal until ReleaseSignals, around the steps that a
-// handler must not come between: creating the file and guarding it, and
-// renaming it and forgetting it.
+// handler must not come between: creating the file and guarding it.
 void HoldSignals();
 void ReleaseSignals();
-
-// Forgets the guarded file without removing it: it has become the output.
-void ForgetTemporaryFile();
 
 // While a child runs the bound program: SIGINT and SIGQUIT are ignored, as
 // the child has them; SIGTERM and SIGHUP are passed on to it. 0 ends that.

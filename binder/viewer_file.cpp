@@ -81,7 +81,8 @@ std::string DirectoryOf(const std::string& path)
 
 bool LoadViewerFile(const std::string& path, ViewerFile& v, std::string& error)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO is refused below instead of waited on.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = SystemError("cannot open viewer", path);
         return false;
@@ -229,21 +230,11 @@ bool WriteGuardedTemporary(std::string& pattern, std::span<const std::uint8_t> b
 
 }  // namespace
 
-bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, mode_t mode,
-                         std::string& error)
+bool WriteBoundProgram(FileReplacement& r, const ReplaceRules& rules, std::span<const std::uint8_t> bytes)
 {
-    std::string temp = DirectoryOf(path) + "/.vtrbind-XXXXXX";
-    if (!WriteGuardedTemporary(temp, bytes, mode, path, error))
-        return false;
-    HoldSignals();
-    const bool renamed = rename(temp.c_str(), path.c_str()) == 0;
-    if (!renamed) {
-        error = SystemError("cannot write", path);
-        RemoveTemporaryFile();
-    }
-    ForgetTemporaryFile();
-    ReleaseSignals();
-    return renamed;
+    GuardAgainstEndingSignals();
+    return CreateReplacement(r, rules) && WriteReplacementBytes(r, bytes.data(), bytes.size()) &&
+           SyncReplacement(r, rules) && RenameReplacement(r) && SyncReplacedDirectory(r);
 }
 
 bool WriteTemporaryProgram(std::span<const std::uint8_t> bytes, std::string& path, std::string& error)

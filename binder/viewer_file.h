@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "binder/document_input.h"
+#include "pc/files/replace_file.h"
 
 // The six bytes by which the converter finds the record in the program file.
 inline constexpr std::uint8_t kRecordMarker[] = {5, 'Z', 'Z', 'Z', 'Z', 'Z'};
@@ -55,10 +56,10 @@ void PutDocument(ViewerFile& v, const DocumentBytes& d, std::optional<int> schem
 // outside 1..63000.
 bool GetDocument(const ViewerFile& v, std::vector<std::uint8_t>& document, std::string& error);
 
-// Writes bytes to path through a temporary file in the same directory and a
-// rename, with the given mode: path is either replaced whole or left alone.
-bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, mode_t mode,
-                         std::string& error);
+// Writes the bound program through r, which FindReplaceTarget has pointed
+// at OUTPUT: the file there is either replaced whole or left alone. False
+// with the failed step in r.
+bool WriteBoundProgram(FileReplacement& r, const ReplaceRules& rules, std::span<const std::uint8_t> bytes);
 
 // Writes bytes to a new program file, mode 0700, in $TMPDIR or /tmp; path
 // receives its name. The file stays guarded until RemoveTemporaryFile.

@@ -1,14 +1,17 @@
 #include "binder/vtrbind_actions.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <ostream>
-#include <unistd.h>
 
 #include "binder/document_findings.h"
 #include "binder/document_load.h"
 #include "binder/markup_output.h"
-#include "binder/output_target.h"
 #include "binder/program_run.h"
 #include "binder/viewer_file.h"
 
@@ -88,15 +91,63 @@ bool HoldsNoDocument(const ViewerFile& v)
     return (record[kTextLengthOffset] | record[kTextLengthOffset + 1] << 8) <= 1;
 }
 
-// Refuses an OUTPUT whose writing would lose a file; target is where the
-// program goes.
+// The device and inode of an existing file, followed through links; "-"
+// stands for standard input.
+struct FileId {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+FileId IdOf(const std::string& path)
+{
+    struct stat st {};
+    if ((path == "-" ? fstat(STDIN_FILENO, &st) : stat(path.c_str(), &st)) != 0)
+        return {};
+    return {true, st.st_dev, st.st_ino};
+}
+
+bool SameFile(const FileId& a, const FileId& b)
+{
+    return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
+}
+
+// A new OUTPUT gets the viewer's mode.
+ReplaceRules OutputRules(const ViewerFile& viewer)
+{
+    return {.new_mode = viewer.mode};
+}
+
+// Why OUTPUT was not written, from the step of its replacement that failed.
+std::string OutputError(const std::string& output, const FileReplacement& r)
+{
+    const char* reason = std::strerror(r.error);
+    switch (r.failed_step) {
+    case ReplaceStep::kNotRegular:
+    case ReplaceStep::kForeignLink:
+        return "OUTPUT " + output + " " + RefusalText(r);
+    case ReplaceStep::kFind:
+        if (r.error == ELOOP)
+            return "OUTPUT " + output + ": " + reason + " (nothing written)";
+        [[fallthrough]];
+    case ReplaceStep::kCreate:
+        return "cannot create a temporary file in " + std::string(ReplacedDirectory(r)) + ": " + reason;
+    default:
+        return "cannot write " + std::string(ReplacedPath(r)) + ": " + reason;
+    }
+}
+
+// Refuses an OUTPUT whose writing would lose a file; r is then pointed at
+// where the program goes.
 bool OutputIsSafe(const VtrbindOptions& o, const std::string& viewer_path, const ViewerFile& viewer,
-                  std::string& target, std::string& error)
+                  FileReplacement& r, std::string& error)
 {
     const std::string& output = o.operands[1];
-    if (!ResolveOutput(output, target, error))
+    if (!FindReplaceTarget(r, output)) {
+        error = OutputError(output, r);
         return false;
-    const FileId out_id = IdOf(target);
+    }
+    const FileId out_id = {r.old_exists, r.old_device, r.old_inode};
     if (SameFile(out_id, IdOf(o.operands[0]))) {
         error = "OUTPUT " + output + " is the DOCUMENT itself; binding would replace the text "
                 "with a program (nothing written)";
@@ -108,6 +159,23 @@ bool OutputIsSafe(const VtrbindOptions& o, const std::string& viewer_path, const
         return false;
     }
     return true;
+}
+
+// Binds the loaded document into the viewer and writes the program to
+// OUTPUT; false with the reason.
+bool WriteOutput(const VtrbindOptions& o, const Loaded& l, const std::string& viewer_path, ViewerFile& viewer,
+                 std::string& error)
+{
+    FileReplacement r;
+    bool ok = OutputIsSafe(o, viewer_path, viewer, r, error);
+    if (ok) {
+        PutDocument(viewer, *l.doc, o.colors);
+        ok = WriteBoundProgram(r, OutputRules(viewer), viewer.bytes);
+        if (!ok)
+            error = OutputError(o.operands[1], r);
+    }
+    EndReplace(r);
+    return ok;
 }
 
 }  // namespace
@@ -125,14 +193,11 @@ int BindDocument(const VtrbindOptions& o, std::ostream& err)
         err << "vtrbind: nothing written\n";
         return kExitRefused;
     }
-    std::string viewer_path, target, error;
+    std::string viewer_path, error;
     ViewerFile viewer;
     if (!LoadViewer(o, viewer, viewer_path, error))
         return Refuse(err, error + " (nothing written)");
-    if (!OutputIsSafe(o, viewer_path, viewer, target, error))
-        return Refuse(err, error);
-    PutDocument(viewer, *l.doc, o.colors);
-    if (!WriteFileAtomically(target, viewer.bytes, viewer.mode, error))
+    if (!WriteOutput(o, l, viewer_path, viewer, error))
         return Refuse(err, error);
     return kExitOk;
 }

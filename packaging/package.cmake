@@ -4,8 +4,12 @@
 set(VTR_PACKAGE_MAINTAINER "VANTOR developers <vantor@example.org>")
 
 # Man pages and the changelog are installed compressed, as a distribution
-# ships them: gzip -9n, so that the same sources give the same bytes.
+# ships them: gzip -9n, so that the same sources give the same bytes. The
+# output's directory is made here, since Ninja makes it for a command and
+# Make does not.
 function(vtr_gzip source output)
+  get_filename_component(output_dir ${output} DIRECTORY)
+  file(MAKE_DIRECTORY ${output_dir})
   add_custom_command(OUTPUT ${output}
     COMMAND sh -c "gzip -9nc \"$1\" > \"$2\"" sh ${source} ${output}
     DEPENDS ${source}

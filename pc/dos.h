@@ -75,7 +75,9 @@ ShortString EnvValue(std::string_view name);
 std::string_view WholeEnvValue(std::string_view name);
 // The name itself when it exists in the current directory, else the first
 // directory of the list (split at ";" and ":") that holds it, joined with "/".
-ShortString SearchFile(std::string_view name, std::string_view list);
+// When that path would not fit a name string, nothing, and too_long (when
+// given) is set: the file is there, but cannot be named.
+ShortString SearchFile(std::string_view name, std::string_view list, bool* too_long = nullptr);
 // Absolute path with "." and ".." resolved, case kept.
 ShortString FullPath(std::string_view name);
 // The absolute path of an existing directory as the system resolves it,

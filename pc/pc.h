@@ -141,7 +141,6 @@ struct DosState {
     PathText printer_path;
     // The command that takes the job of the print run now open.
     PathText job_command;
-    int job_pid = -1;  // that command while it runs, in a process group of its own
 };
 
 struct Pc {

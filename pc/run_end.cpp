@@ -20,7 +20,8 @@ void LeaveRun(Pc& pc, const RunResult& result)
 
 void EndProgram(Pc& pc, int code)
 {
-    StopJobCommand(pc);
+    // A print command dies with the program: on Ctrl-C while it runs.
+    EndPrintCommand();
     pc.host->End(pc, code);
     // End never returns; the call through the table does not say so.
     std::abort();

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 // Screen coordinates are 1-based bytes, as the PC BIOS and the programs use them.
@@ -107,20 +106,7 @@ public:
     ByteSink(const ByteSink&) = delete;
     ByteSink& operator=(const ByteSink&) = delete;
 
-    void Append(std::string_view s)
-    {
-        while (s.size() > capacity_ - length_) {
-            const std::size_t room = capacity_ - length_;
-            Copy(Head(s, room));
-            s.remove_prefix(room);
-            if (spill_ == nullptr) {
-                cut_ = true;
-                return;
-            }
-            SpillAll();
-        }
-        Copy(s);
-    }
+    void Append(std::string_view s);
     void Append(char c)
     {
         if (length_ < capacity_)
@@ -128,11 +114,7 @@ public:
         else
             Append(std::string_view(&c, 1));
     }
-    void Append(std::size_t count, char c)
-    {
-        for (std::size_t i = 0; i < count; ++i)
-            Append(c);
-    }
+    void Append(std::size_t count, char c);
     ByteSink& operator+=(std::string_view s)
     {
         Append(s);
@@ -144,28 +126,9 @@ public:
         return *this;
     }
     // Decimal digits of a number, with a minus sign when it is negative.
-    void AppendNumber(long long n)
-    {
-        char digits[24];
-        std::size_t i = sizeof digits;
-        const bool negative = n < 0;
-        unsigned long long u = negative ? 0ull - static_cast<unsigned long long>(n)
-                                        : static_cast<unsigned long long>(n);
-        do {
-            digits[--i] = static_cast<char>('0' + u % 10);
-            u /= 10;
-        } while (u != 0);
-        if (negative)
-            digits[--i] = '-';
-        Append(std::string_view(digits + i, sizeof digits - i));
-    }
+    void AppendNumber(long long n);
     // Hands what is held to the spill function, if there is one, and empties.
-    void SpillAll()
-    {
-        if (spill_ != nullptr && length_ > 0)
-            spill_(spill_context_, View());
-        length_ = 0;
-    }
+    void SpillAll();
     void SetSpill(Spill spill, void* context)
     {
         spill_ = spill;
@@ -194,12 +157,7 @@ protected:
     ~ByteSink() = default;
 
 private:
-    void Copy(std::string_view s)
-    {
-        if (!s.empty())
-            std::memcpy(data_ + length_, s.data(), s.size());
-        length_ += s.size();
-    }
+    void Copy(std::string_view s);
 
     char* data_;
     std::size_t capacity_;

@@ -17,6 +17,7 @@ constexpr std::string_view kPrinterFileName = "vantor.prn";
 struct PrinterConfig {
     Pc* pc = nullptr;
     ShortString ProductDir;  // empty, or ends in "/"; empty is the current directory
+    bool ProductDirTooLong = false;  // found, but its path is too long to name the file in it
     TextFile PrinterFile;    // bound to ProductDir + "vantor.prn"
     Attr SavedTextAttr = 0x07;
     std::uint8_t PrinterType = 0;
@@ -28,7 +29,9 @@ struct PrinterConfig {
 
 // ---- start-up and directory search
 // Saves the start-up attribute, sets text mode 3, chooses ProductDir and
-// binds PrinterFile.
+// binds PrinterFile. A product directory found with a path too long to name
+// the file sets ProductDirTooLong instead, and the later directories of the
+// search do not take its place.
 void FindProductDir(PrinterConfig& c);
 
 // ---- screen and keys

@@ -22,12 +22,12 @@ std::string_view DirectoryOf(std::string_view path)
 }
 
 // The directory of the program file found through vtrpath, or empty.
-ShortString SearchProductPath()
+ShortString SearchProductPath(bool& too_long)
 {
     const std::string_view list = TrimTrailingBlanks(WholeEnvValue("vtrpath"));
     if (list.empty())
         return {};
-    const ShortString found = SearchFile(kProgramFile, list);
+    const ShortString found = SearchFile(kProgramFile, list, &too_long);
     // A copy in the current directory wins, and the variable is then ignored.
     if (found.Empty() || found == kProgramFile)
         return {};
@@ -38,11 +38,11 @@ ShortString SearchProductPath()
 
 // The directory of the program file in the current directory or along PATH,
 // as an absolute path, or empty.
-ShortString SearchCurrentAndPath()
+ShortString SearchCurrentAndPath(bool& too_long)
 {
     ShortString found = SearchFile(kProgramFile, ".");
     if (found.Empty())
-        found = SearchFile(kProgramFile, WholeEnvValue("PATH"));
+        found = SearchFile(kProgramFile, WholeEnvValue("PATH"), &too_long);
     if (found.Empty())
         return {};
     // The directory as the system found the file in it: a ".." after a
@@ -64,9 +64,9 @@ void FindProductDir(PrinterConfig& c)
     Pc& pc = *c.pc;
     c.SavedTextAttr = ConsoleAttr(pc);
     SetTextMode(pc, 3);
-    c.ProductDir = SearchProductPath();
-    if (c.ProductDir.Empty())
-        c.ProductDir = SearchCurrentAndPath();
+    c.ProductDir = SearchProductPath(c.ProductDirTooLong);
+    if (c.ProductDir.Empty() && !c.ProductDirTooLong)
+        c.ProductDir = SearchCurrentAndPath(c.ProductDirTooLong);
     ShortString name = c.ProductDir;
     name.Append(kPrinterFileName);
     BindFile(c.PrinterFile, name.View());

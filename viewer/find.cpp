@@ -98,11 +98,10 @@ Row MatchRow(LineNo m)
 void FindText(Viewer& v, bool again)
 {
     Pc& pc = *v.pc;
-    const Row h = v.ScreenRows;
     if (!again) {
-        WriteAt(pc, 1, h, kPromptAttr, "Find: ");
+        WriteAt(pc, 1, v.ScreenRows, kPromptAttr, "Find: ");
         const ShortString typed =
-            EditLine(v, kFieldColumn, h, v.SearchText.View(), kSearchLength, v.InputAccepted);
+            EditLine(v, kFieldColumn, v.ScreenRows, v.SearchText.View(), kSearchLength, v.InputAccepted);
         v.SearchText.Assign(typed.View());
         DrawStatusBar(v);
     }
@@ -117,7 +116,8 @@ void FindText(Viewer& v, bool again)
     // A Repeat before any search has succeeded starts from the top, as Find does.
     const bool resume = again && v.search_succeeded;
     const std::uint32_t from = resume ? v.ResumePos : v.index.FirstTextPos - 1u;
-    WriteAt(pc, 1, h, kSearchingAttr, "Searching . . . ");
+    // The window may have changed height while the field was open.
+    WriteAt(pc, 1, v.ScreenRows, kSearchingAttr, "Searching . . . ");
     TextPos start = 0;
     const std::uint32_t found = MatchFrom(v, from, start);
     DrawStatusBar(v);

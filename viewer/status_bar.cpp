@@ -50,6 +50,19 @@ void DrawPosition(Viewer& v)
     attr = remembered;
 }
 
+void RedrawPositionUnderPrompt(Viewer& v, LineNo shown)
+{
+    Pc& pc = *v.pc;
+    const ShortString drawn = FormatInteger(shown, 4);
+    for (std::size_t i = 0; i < drawn.Size(); ++i) {
+        const auto col = static_cast<Col>(kLineNumberColumn + i);
+        if (CharAt(pc, col, v.ScreenRows) != static_cast<std::uint8_t>(drawn[i]) ||
+            AttrAt(pc, col, v.ScreenRows) != v.colors.BarAttr)
+            return;
+    }
+    WriteAt(pc, kLineNumberColumn, v.ScreenRows, v.colors.BarAttr, FormatInteger(v.BottomLine, 4).View());
+}
+
 void ShowMessage(Viewer& v, std::string_view text)
 {
     ShortString shown(text);

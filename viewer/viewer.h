@@ -104,6 +104,10 @@ bool HasMenus(const Viewer& v);
 // ---- status bar and bottom-row prompts
 void DrawStatusBar(Viewer& v);
 void DrawPosition(Viewer& v);
+// After a change of height with a prompt, question, message or field on the
+// bottom row: the bar's line number, where it still shows as DrawPosition
+// drew it for shown, is drawn again for BottomLine. The cursor stays.
+void RedrawPositionUnderPrompt(Viewer& v, LineNo shown);
 void ShowMessage(Viewer& v, std::string_view text);
 bool AskYesNo(Viewer& v, std::string_view prompt);
 void ShowPrintingBanner(Viewer& v);

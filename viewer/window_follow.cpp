@@ -53,6 +53,7 @@ void RedrawAtNewHeight(Pc& pc, Row old_rows, void* context)
     Viewer& v = *static_cast<Viewer*>(context);
     const SavedRow bottom = SaveRow(pc, old_rows);
     const Attr attr = ConsoleAttr(pc);
+    const LineNo shown = v.BottomLine;
     const LineNo old_top = static_cast<LineNo>(v.BottomLine - (old_rows - 2) + 1);
     const LineNo top = TopLineAfterResize(v, old_rows, pc.rows);
     v.ScreenRows = pc.rows;
@@ -67,6 +68,7 @@ void RedrawAtNewHeight(Pc& pc, Row old_rows, void* context)
         // The program goes on where it waited, with the attribute it had.
         RestoreRow(pc, bottom, pc.rows);
         ConsoleAttr(pc) = attr;
+        RedrawPositionUnderPrompt(v, shown);
     }
     if (v.help_open)
         DrawHelpPanel(v);

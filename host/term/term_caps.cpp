@@ -73,6 +73,33 @@ std::string_view StringCap(const TerminfoEntry& entry, std::string_view name)
     return TerminfoString(entry, name);
 }
 
+// A string capability as it is sent to the terminal.
+TermString SentCap(const TerminfoEntry& entry, std::string_view name)
+{
+    return WithoutPadding(TerminfoString(entry, name));
+}
+
+// The length of the delay that starts cap ("$<", a number of milliseconds
+// with or without a decimal point, "*" and "/", then ">"), or 0 where cap
+// starts with anything else.
+std::size_t PaddingLength(std::string_view cap)
+{
+    if (!cap.starts_with("$<"))
+        return 0;
+    const auto digits_from = [&](std::size_t i) {
+        while (i < cap.size() && cap[i] >= '0' && cap[i] <= '9')
+            ++i;
+        return i;
+    };
+    std::size_t i = digits_from(2);
+    const bool number = i > 2 || (i < cap.size() && cap[i] == '.');
+    if (i < cap.size() && cap[i] == '.')
+        i = digits_from(i + 1);
+    while (i < cap.size() && (cap[i] == '*' || cap[i] == '/'))
+        ++i;
+    return number && i < cap.size() && cap[i] == '>' ? i + 1 : 0;
+}
+
 void LoadKeyStrings(TermCaps& caps, const TerminfoEntry& entry, std::string_view term)
 {
     caps.keys.rxvt_function_keys = StartsWith(term, "rxvt") || StartsWith(term, "urxvt");
@@ -128,6 +155,21 @@ void LoadPlainAnsi(TermCaps& caps)
 
 }  // namespace
 
+TermString WithoutPadding(std::string_view cap)
+{
+    TermString sent;
+    while (!cap.empty()) {
+        const std::size_t delay = PaddingLength(cap);
+        if (delay > 0) {
+            cap.remove_prefix(delay);
+        } else {
+            sent += cap.front();
+            cap.remove_prefix(1);
+        }
+    }
+    return sent;
+}
+
 void SetFamilyFeatures(TermCaps& caps, std::string_view term, bool xterm_flag)
 {
     caps.alternate_scroll = xterm_flag;
@@ -174,12 +216,12 @@ bool LoadTermCaps(const char* term, TermCaps& caps, ByteSink& error)
     caps.colors = TerminfoNumber(entry, "colors");
     caps.bce = TerminfoFlag(entry, "bce");
     caps.scroll_n = !TerminfoString(entry, "indn").empty() && !TerminfoString(entry, "rin").empty();
-    caps.enter_alternate = StringCap(entry, "smcup");
-    caps.exit_alternate = StringCap(entry, "rmcup");
+    caps.enter_alternate = SentCap(entry, "smcup");
+    caps.exit_alternate = SentCap(entry, "rmcup");
     caps.acsc_pairs = StringCap(entry, "acsc");
-    caps.enter_acs = StringCap(entry, "smacs");
-    caps.exit_acs = StringCap(entry, "rmacs");
-    caps.enable_acs = StringCap(entry, "enacs");
+    caps.enter_acs = SentCap(entry, "smacs");
+    caps.exit_acs = SentCap(entry, "rmacs");
+    caps.enable_acs = SentCap(entry, "enacs");
     SetFamilyFeatures(caps, term, TerminfoFlag(entry, "XT"));
     LoadKeyStrings(caps, entry, term);
     return true;

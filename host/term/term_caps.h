@@ -27,6 +27,11 @@ struct TermCaps {
     KeyStrings keys;
 };
 
+// cap without the delays terminfo asks of slow terminals ("$<2>", "$<5*/>"):
+// a terminal of today shows them as text. A "$<" that does not start a
+// well-formed delay stays, as the system library sends it.
+TermString WithoutPadding(std::string_view cap);
+
 // What the terminal family of term has beyond terminfo's strings: the
 // alternate scroll mode and window titles. xterm_flag is terminfo's XT.
 void SetFamilyFeatures(TermCaps& caps, std::string_view term, bool xterm_flag);

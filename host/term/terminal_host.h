@@ -76,6 +76,10 @@ private:
     int exit_row_ = 0;
 };
 
+// Waits until no further change of the window's size has come for a
+// moment, so that a burst of them is drawn once.
+void SettleResize();
+
 // OSC 2 with title (code page 437) in UTF-8 or, outside a UTF-8 locale, in
 // ASCII, control characters left out; empty when nothing of it is left.
 using TitleText = ByteBuffer<1024>;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <cerrno>
 
 #include <poll.h>
 #include <unistd.h>
@@ -17,16 +18,6 @@ constexpr int kMinCols = 80, kMinRows = 24, kMaxRows = 255;
 // drawn once, for the size it has when they stop.
 constexpr int kResizeSettleMs = 40;
 
-// Waits until no further size change has come for a moment.
-void SettleResize()
-{
-    for (;;) {
-        pollfd fd{ResizeFd(), POLLIN, 0};
-        if (fd.fd < 0 || poll(&fd, 1, kResizeSettleMs) <= 0 || !TakeResize())
-            return;
-    }
-}
-
 // A line of the notice, centred on row and cut to the window's width.
 void AppendCentred(ByteSink& out, std::string_view text, int row, int cols)
 {
@@ -43,6 +34,22 @@ void AppendCentred(ByteSink& out, std::string_view text, int row, int cols)
 }
 
 }  // namespace
+
+void SettleResize()
+{
+    for (;;) {
+        pollfd fd{ResizeFd(), POLLIN, 0};
+        if (fd.fd < 0)
+            return;
+        const int ready = poll(&fd, 1, kResizeSettleMs);
+        // The signal of the next change interrupts the wait: it goes on,
+        // and finds that change in the pipe.
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0 || !TakeResize())
+            return;
+    }
+}
 
 TitleText TitleBytes(std::string_view title, bool utf8)
 {

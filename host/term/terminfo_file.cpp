@@ -138,7 +138,9 @@ int StandardIndex(const std::array<TerminfoStandardName, N>& table, std::string_
 
 bool ReadTerminfoFile(const char* path, TerminfoEntry& e)
 {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Without O_NONBLOCK a FIFO in the search path would hold the program
+    // up before its first screen; it is refused below as not regular.
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat st {};

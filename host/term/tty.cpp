@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "pc/files/replace_file.h"
+#include "pc/printer/print_job.h"
 
 namespace {
 
@@ -113,6 +114,7 @@ void OnFatalSignal(int sig)
 {
     const int saved_errno = errno;
     RemoveUnfinishedFile();
+    EndPrintCommand();
     if (g_tty.raw)
         GiveBack();
     SetHandler(sig, SIG_DFL);

@@ -12,7 +12,7 @@ static bool IsPlainFile(const std::string& path)
     return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-ShortString SearchFile(std::string_view name, std::string_view list)
+ShortString SearchFile(std::string_view name, std::string_view list, bool* too_long)
 {
     std::string bare(name);
     if (!bare.empty() && IsPlainFile(bare))
@@ -28,8 +28,13 @@ ShortString SearchFile(std::string_view name, std::string_view list)
         if (dir.empty())
             continue;
         std::string candidate = dir + (dir.back() == '/' ? "" : "/") + bare;
-        if (candidate.size() <= 255 && IsPlainFile(candidate))
+        if (!IsPlainFile(candidate))
+            continue;
+        if (candidate.size() <= ShortString::MaxSize())
             return ShortString(candidate);
+        if (too_long != nullptr)
+            *too_long = true;
+        return {};
     }
     return {};
 }

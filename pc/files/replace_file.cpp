@@ -28,10 +28,17 @@ constexpr std::array<int, 4> kFatalSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 constexpr int kMaxLinks = 40;    // as many as the system itself follows
 constexpr int kNameTries = 16;   // names already taken before giving up
 
-void Fail(Pc& pc, int error)
+// What FollowLinks finds wrong with the last name itself, beside the
+// system's error codes.
+constexpr int kNoName = -1;
+constexpr int kNameTooLong = -2;
+constexpr int kForeignLink = -3;
+
+bool Fail(FileReplacement& r, ReplaceStep step, int error)
 {
-    if (pc.dos.io_error == 0)
-        pc.dos.io_error = static_cast<std::uint16_t>(error != 0 ? error : EIO);
+    r.failed_step = step;
+    r.error = error != 0 ? error : EIO;
+    return false;
 }
 
 std::array<char, 256> CName(std::string_view name)
@@ -71,6 +78,21 @@ void Disarm()
     g_unfinished.armed = 0;
 }
 
+// Sets the path shown in messages to text, or, for a link's text that is
+// relative, to text in the directory of the path shown so far.
+void FollowShownPath(FileReplacement& r, std::string_view text)
+{
+    std::size_t keep = 0;
+    if (text.empty() || text.front() != '/')
+        for (std::size_t i = r.path_size; i > 0 && keep == 0; --i)
+            if (r.path[i - 1] == '/')
+                keep = i;
+    r.path_size = keep;
+    for (char c : text)
+        if (r.path_size < r.path.size())
+            r.path[r.path_size++] = c;
+}
+
 // A directory opened so that it can be synced; one the user may search and
 // write but not read is still opened, and then cannot be synced.
 int OpenDirectory(int at, const char* path, bool& can_sync)
@@ -90,10 +112,12 @@ int EnterDirectoryOf(FileReplacement& r, std::array<char, PATH_MAX>& path, std::
     while (slash > 0 && path[slash - 1] != '/')
         --slash;
     const std::string_view base(path.data() + slash, len - slash);
+    if (len == 0)
+        return kNoName;
     if (base.empty() || base == "." || base == "..")
         return EISDIR;
     if (base.size() > ShortString::MaxSize())
-        return ENAMETOOLONG;
+        return kNameTooLong;
     r.target = base;
     if (slash == 0 && r.dir_fd >= 0)
         return 0;
@@ -114,12 +138,30 @@ int EnterDirectoryOf(FileReplacement& r, std::array<char, PATH_MAX>& path, std::
     return 0;
 }
 
+// Whether the system would follow the link name in dir_fd where it guards
+// shared directories: a link in a sticky directory that everyone may write
+// is followed only when it belongs to the user or to the directory's owner,
+// so that nobody can lay a link there for another user's save.
+bool MayFollowLink(int dir_fd, const char* name)
+{
+    struct stat dir {};
+    struct stat link {};
+    if (fstat(dir_fd, &dir) != 0 || fstatat(dir_fd, name, &link, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if ((dir.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH))
+        return true;
+    return link.st_uid == geteuid() || link.st_uid == dir.st_uid;
+}
+
 // Follows name through its symbolic links: r.dir_fd and r.target end up
 // naming the file that the links end at, whether or not it exists.
-int FindTarget(FileReplacement& r, std::string_view name)
+int FollowLinks(FileReplacement& r, std::string_view name)
 {
     std::array<char, PATH_MAX> path{};
-    std::size_t len = name.size() < path.size() ? name.size() : path.size() - 1;
+    FollowShownPath(r, name);
+    if (name.size() >= path.size())
+        return ENAMETOOLONG;
+    std::size_t len = name.size();
     for (std::size_t i = 0; i < len; ++i)
         path[i] = name[i];
     for (int links = 0;; ++links) {
@@ -132,20 +174,27 @@ int FindTarget(FileReplacement& r, std::string_view name)
             return ENAMETOOLONG;
         if (links == kMaxLinks)
             return ELOOP;
+        if (!MayFollowLink(r.dir_fd, CName(r.target.View()).data()))
+            return kForeignLink;
         len = static_cast<std::size_t>(n);
+        FollowShownPath(r, {path.data(), len});
     }
 }
 
 void NoteOldFile(FileReplacement& r)
 {
     struct stat st {};
-    if (fstatat(r.dir_fd, CName(r.target.View()).data(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(st.st_mode))
+    if (fstatat(r.dir_fd, CName(r.target.View()).data(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    r.found_type = st.st_mode & S_IFMT;
+    if (!S_ISREG(st.st_mode))
         return;
     r.old_exists = true;
     r.old_mode = st.st_mode & 07777;
     r.old_uid = st.st_uid;
     r.old_gid = st.st_gid;
+    r.old_device = st.st_dev;
+    r.old_inode = st.st_ino;
 }
 
 std::uint64_t RandomBits()
@@ -198,24 +247,25 @@ int OpenInPlace(FileReplacement& r)
 }
 
 // The old file's permission bits, owner and group, as far as this process
-// may set them; a new file gets the mode files are created with.
-void SetFinalMode(const FileReplacement& r)
+// may set them; a new file gets the rules' mode less the umask. Neither
+// passes on the right to run as its owner or group.
+int SetFinalMode(const FileReplacement& r, const ReplaceRules& rules)
 {
     const int fd = r.file.fd;
-    if (!r.old_exists) {
+    mode_t mode = r.old_mode;
+    if (r.old_exists) {
+        if (fchown(fd, r.old_uid, r.old_gid) != 0) {
+            // Not root: the group at least, where the user belongs to it.
+            [[maybe_unused]] const int kept_group = fchown(fd, static_cast<uid_t>(-1), r.old_gid);
+        }
+    } else {
         const mode_t mask = umask(0);
         umask(mask);
-        fchmod(fd, 0666 & ~mask);
-        return;
-    }
-    if (fchown(fd, r.old_uid, r.old_gid) != 0) {
-        // Not root: the group at least, where the user belongs to it.
-        [[maybe_unused]] const int kept_group = fchown(fd, static_cast<uid_t>(-1), r.old_gid);
+        mode = rules.new_mode & ~mask;
     }
     // Set after the owner, whose change clears the set-user and set-group
-    // bits. Should it fail, the file keeps 0600, which is never wider than
-    // the old file's mode.
-    fchmod(fd, r.old_mode);
+    // bits anyway.
+    return fchmod(fd, mode & ~mode_t{S_ISUID | S_ISGID}) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -229,47 +279,78 @@ ShortString TempFileName(std::uint64_t bits)
     return name;
 }
 
-void BeginReplace(Pc& pc, FileReplacement& r, std::string_view name)
+bool FindReplaceTarget(FileReplacement& r, std::string_view name)
 {
     BindFile(r.file, name);
-    if (const int error = FindTarget(r, name); error != 0) {
-        Fail(pc, error);
-        return;
+    if (const int error = FollowLinks(r, name); error != 0) {
+        // ".", ".." or a name ending in "/" stands for a directory.
+        if (error == EISDIR) {
+            r.found_type = S_IFDIR;
+            return Fail(r, ReplaceStep::kNotRegular, error);
+        }
+        if (error == kNoName)
+            return Fail(r, ReplaceStep::kName, ENOENT);
+        if (error == kNameTooLong)
+            return Fail(r, ReplaceStep::kName, ENAMETOOLONG);
+        if (error == kForeignLink)
+            return Fail(r, ReplaceStep::kForeignLink, EACCES);
+        return Fail(r, ReplaceStep::kFind, error);
     }
     NoteOldFile(r);
+    if (r.found_type != 0 && r.found_type != S_IFREG)
+        return Fail(r, ReplaceStep::kNotRegular, 0);
+    return true;
+}
+
+bool CreateReplacement(FileReplacement& r, const ReplaceRules& rules)
+{
     int fd = CreateTempFile(r);
     if (fd < 0) {
         const int error = errno;
         // Only a directory closed to this user falls back; a full disk must
         // not cost the old file.
-        if (error == EACCES || error == EPERM) {
+        if (rules.in_place_fallback && (error == EACCES || error == EPERM)) {
             fd = OpenInPlace(r);
             r.in_place = fd >= 0;
         }
-        if (fd < 0) {
-            Fail(pc, error);
-            return;
-        }
+        if (fd < 0)
+            return Fail(r, ReplaceStep::kCreate, error);
     }
     r.file.fd = fd;
+    return true;
 }
 
-void SyncReplacement(Pc& pc, FileReplacement& r)
+bool WriteReplacementBytes(FileReplacement& r, const std::uint8_t* bytes, std::size_t size)
 {
-    if (r.file.fd < 0) {
-        Fail(pc, EBADF);
-        return;
+    while (size > 0) {
+        const ssize_t n = write(r.file.fd, bytes, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return Fail(r, ReplaceStep::kWrite, n < 0 ? errno : ENOSPC);
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
     }
-    if (!r.in_place)
-        SetFinalMode(r);
-    CommitFile(pc, r.file);
-    CloseFile(pc, r.file);
+    return true;
 }
 
-void RenameReplacement(Pc& pc, FileReplacement& r)
+bool SyncReplacement(FileReplacement& r, const ReplaceRules& rules)
+{
+    if (r.file.fd < 0)
+        return Fail(r, ReplaceStep::kWrite, EBADF);
+    int error = r.in_place ? 0 : SetFinalMode(r, rules);
+    if (error == 0 && fsync(r.file.fd) != 0)
+        error = errno;
+    if (close(r.file.fd) != 0 && error == 0)
+        error = errno;
+    r.file.fd = -1;
+    return error == 0 || Fail(r, ReplaceStep::kWrite, error);
+}
+
+bool RenameReplacement(FileReplacement& r)
 {
     if (r.in_place)
-        return;
+        return true;
     const auto temp = CName(r.temp.View());
     const auto target = CName(r.target.View());
     const sigset_t old = HoldFatalSignals();
@@ -280,17 +361,17 @@ void RenameReplacement(Pc& pc, FileReplacement& r)
         r.temp.Clear();
     }
     ReleaseFatalSignals(old);
-    if (rc != 0)
-        Fail(pc, error);
+    return rc == 0 || Fail(r, ReplaceStep::kRename, error);
 }
 
-void SyncReplacedDirectory(Pc& pc, FileReplacement& r)
+bool SyncReplacedDirectory(FileReplacement& r)
 {
     if (r.in_place || !r.dir_can_sync)
-        return;
+        return true;
     // EINVAL: a file system that has nothing to sync for directories.
     if (fsync(r.dir_fd) != 0 && errno != EINVAL)
-        Fail(pc, errno);
+        return Fail(r, ReplaceStep::kSyncDirectory, errno);
+    return true;
 }
 
 void EndReplace(FileReplacement& r)
@@ -310,6 +391,40 @@ void EndReplace(FileReplacement& r)
     if (r.dir_fd >= 0) {
         close(r.dir_fd);
         r.dir_fd = -1;
+    }
+}
+
+std::string_view ReplacedPath(const FileReplacement& r)
+{
+    return {r.path.data(), r.path_size};
+}
+
+std::string_view ReplacedDirectory(const FileReplacement& r)
+{
+    const std::string_view path = ReplacedPath(r);
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+const char* RefusalText(const FileReplacement& r)
+{
+    if (r.failed_step == ReplaceStep::kForeignLink)
+        return "leads through a link that another user owns in a shared directory (sticky, world-writable), "
+               "which is not followed (nothing written)";
+    switch (r.found_type) {
+    case S_IFIFO:
+        return "is a FIFO; only a regular file is replaced (nothing written)";
+    case S_IFCHR:
+    case S_IFBLK:
+        return "is a device; only a regular file is replaced (nothing written)";
+    case S_IFSOCK:
+        return "is a socket; only a regular file is replaced (nothing written)";
+    case S_IFDIR:
+        return "is a directory; only a regular file is replaced (nothing written)";
+    default:
+        return "is not a regular file; only a regular file is replaced (nothing written)";
     }
 }
 

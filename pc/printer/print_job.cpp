@@ -33,18 +33,39 @@ constexpr int kReadsPerLook = 64;
 constexpr int kDefaultSignals[] = {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP,
                                    SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD, SIGWINCH};
 
+// The process group of the command that runs, for the handlers of the
+// signals that end the program; 0 while none runs.
+volatile std::sig_atomic_t g_running_group = 0;
+
 // A started command, killed with everything it started and waited for when
-// it is left before it ended: on Esc here, and on Ctrl-C by the program's
-// end (StopJobCommand), which finds it in the machine's DOS state.
+// it is left before it ended: on Esc, and on Ctrl-C, which ends the program.
+// A signal that ends the program kills it through g_running_group.
 struct CommandChild {
-    Pc& pc;
-    explicit CommandChild(Pc& machine) : pc(machine) {}
+    pid_t pid = -1;
+    CommandChild() = default;
     CommandChild(const CommandChild&) = delete;
     CommandChild& operator=(const CommandChild&) = delete;
-    ~CommandChild() { StopJobCommand(pc); }
-    void Started(pid_t pid) { pc.dos.job_pid = pid; }
-    void Ended() { pc.dos.job_pid = -1; }
-    pid_t Pid() const { return pc.dos.job_pid; }
+    ~CommandChild()
+    {
+        if (pid <= 0)
+            return;
+        kill(-pid, SIGKILL);
+        kill(pid, SIGKILL);
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        g_running_group = 0;
+    }
+    void Started(pid_t started)
+    {
+        pid = started;
+        g_running_group = started > 0 ? started : 0;
+    }
+    // Waited for already, or never started: nothing is left to kill.
+    void Gone()
+    {
+        pid = -1;
+        g_running_group = 0;
+    }
 };
 
 struct Descriptor {
@@ -204,22 +225,22 @@ PrintJobOutcome RunJobCommand(Pc& pc, int job_fd, std::string_view command)
     fcntl(err_read.fd, F_SETFL, fcntl(err_read.fd, F_GETFL) | O_NONBLOCK);
     // The exit status is this program's to collect, whatever it inherited.
     std::signal(SIGCHLD, SIG_DFL);
-    CommandChild child(pc);
+    CommandChild child;
     child.Started(StartCommand(command, job_fd, err_write.fd));
     err_write.Close();
-    if (child.Pid() < 0)
+    if (child.pid < 0)
         return Failed(errors);
     int status = 0;
     for (;;) {
         if (err_read.fd >= 0 && !ReadErrors(err_read.fd, errors))
             err_read.Close();
-        const pid_t done = waitpid(child.Pid(), &status, WNOHANG);
-        if (done == child.Pid()) {
-            child.Ended();
+        const pid_t done = waitpid(child.pid, &status, WNOHANG);
+        if (done == child.pid) {
+            child.Gone();
             break;
         }
         if (done < 0 && errno != EINTR) {
-            child.Ended();
+            child.Gone();
             return Failed(errors);
         }
         if (EscTyped(pc))
@@ -249,16 +270,15 @@ PrintJobOutcome EndDeviceRun(Pc& pc, TextFile& f)
 
 }  // namespace
 
-void StopJobCommand(Pc& pc)
+void EndPrintCommand()
 {
-    const pid_t pid = pc.dos.job_pid;
-    pc.dos.job_pid = -1;
-    if (pid <= 0)
+    const pid_t group = g_running_group;
+    if (group <= 0)
         return;
-    kill(-pid, SIGKILL);
-    kill(pid, SIGKILL);
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    const int saved_errno = errno;
+    kill(-group, SIGKILL);
+    kill(group, SIGKILL);
+    errno = saved_errno;
 }
 
 int OpenJobSpool()

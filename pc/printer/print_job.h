@@ -31,9 +31,10 @@ int OpenJobSpool();
 // "   PRINTER NOT READY   " where it wrote none.
 PrintJobOutcome SubmitPrintJob(Pc& pc, TextFile& f);
 
-// Kills the print command that is running, with everything it started, and
-// waits for it; nothing when none runs. The program's end calls it.
-void StopJobCommand(Pc& pc);
+// Kills the print command that runs, with everything it started, if one
+// does. Safe in a signal handler: the handlers of the signals that end the
+// program call it, so that no command outlives the viewer.
+void EndPrintCommand();
 
 // A line of a command's standard error as the bottom row shows it: control
 // characters left out, UTF-8 turned into code page 437 ("?" for a character

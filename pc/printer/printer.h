@@ -26,11 +26,15 @@ PrinterChoice ChoosePrinter(std::string_view configured, const char* default_dev
                             const char* path_list);
 // The directories the shell searches for a command: PATH, or its default.
 const char* CommandSearchPath();
-// Whether the first word of command is an executable path or a program
-// found in the colon-separated path_list.
+// Whether the shell may run command: false only when the program it starts
+// with (read past assignments, exec and quotes) is neither an executable
+// path nor found in the colon-separated path_list, or the line is blank.
+// What only the shell can tell counts as found; a program the shell then
+// does not find ends the job with its status 127 and its message.
 bool CommandProgramFound(std::string_view command, const char* path_list);
-// Whether the directory of path is /dev or lies under it, after links and
-// "..": names there are devices, opened but never created.
+// Whether the name path leads to, after its own symbolic links, stands in
+// /dev or below it, after the directories' links and "..": names there are
+// devices, opened but never created.
 bool UnderDevices(std::string_view path);
 
 // BIOS status byte of the printer target, as INT 17h AH=2 returns it in AH.

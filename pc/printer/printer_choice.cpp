@@ -6,16 +6,36 @@
 #include <cstdlib>
 
 #include "pc/printer/printer.h"
+#include "pc/printer/shell_words.h"
 
 namespace {
-
-constexpr std::string_view kBlanks = " \t\n";
 
 bool IsExecutableFile(PathText& path)
 {
     struct stat st {};
     return !path.Cut() && stat(path.CStr(), &st) == 0 && S_ISREG(st.st_mode) &&
            access(path.CStr(), X_OK) == 0;
+}
+
+// The name that path's symbolic links end at, whether or not a file is
+// there: a link elsewhere to a name under /dev leads to a device.
+void LinksEnd(std::string_view path, PathText& name)
+{
+    name = path;
+    constexpr int kMaxLinks = 40;  // as many as the system itself follows
+    for (int links = 0; links < kMaxLinks; ++links) {
+        std::array<char, PATH_MAX> text{};
+        const ssize_t n = readlink(name.CStr(), text.data(), text.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= text.size())
+            break;
+        const std::string_view target(text.data(), static_cast<std::size_t>(n));
+        const std::size_t slash = name.View().rfind('/');
+        PathText next;
+        if (target.front() != '/' && slash != std::string_view::npos)
+            next = Head(name.View(), slash + 1);
+        next += target;
+        name = next;
+    }
 }
 
 }  // namespace
@@ -53,10 +73,10 @@ PrinterChoice ChoosePrinter(std::string_view configured, const char* default_dev
 
 bool CommandProgramFound(std::string_view command, const char* path_list)
 {
-    const std::size_t start = command.find_first_not_of(kBlanks);
-    if (start == std::string_view::npos)
-        return false;
-    const std::string_view word = Slice(command, start, command.find_first_of(kBlanks, start) - start);
+    const ShellProgram first = FirstProgram(command);
+    if (first.kind != ShellProgram::Kind::kProgram)
+        return first.kind == ShellProgram::Kind::kShell;
+    const std::string_view word = first.Name();
     PathText candidate;
     if (word.find('/') != std::string_view::npos) {
         candidate = word;
@@ -80,8 +100,11 @@ bool CommandProgramFound(std::string_view command, const char* path_list)
 
 bool UnderDevices(std::string_view path)
 {
-    const std::size_t slash = path.rfind('/');
-    PathText dir = slash == std::string_view::npos ? "." : slash == 0 ? "/" : Head(path, slash);
+    PathText name;
+    LinksEnd(path, name);
+    const std::string_view end = name.View();
+    const std::size_t slash = end.rfind('/');
+    PathText dir = slash == std::string_view::npos ? "." : slash == 0 ? "/" : Head(end, slash);
     std::array<char, PATH_MAX> real{};
     if (dir.Cut() || realpath(dir.CStr(), real.data()) == nullptr)
         return false;

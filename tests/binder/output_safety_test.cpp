@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "binder/temporary_file.h"
+#include "pc/files/replace_file.h"
 #include "tools_test_support.h"
 
 namespace fs = std::filesystem;
@@ -166,6 +168,111 @@ TEST_F(OutputSafety, ASignalRemovesTheGuardedFile)
         ASSERT_TRUE(WIFSIGNALED(status)) << sig;
         EXPECT_EQ(WTERMSIG(status), sig);
         EXPECT_FALSE(fs::exists(temp)) << sig;
+    }
+}
+
+// The signal comes while OUTPUT's temporary file stands beside it: the
+// program dies of it and takes the file along.
+TEST_F(OutputSafety, ASignalDuringTheSaveRemovesItsTemporaryFile)
+{
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        const int status = InChild([&] {
+            GuardAgainstEndingSignals();
+            FileReplacement r;
+            const ReplaceRules rules;
+            if (!FindReplaceTarget(r, dir.File("out")) || !CreateReplacement(r, rules))
+                return 10;
+            if (Names(dir.path).size() != 3)
+                return 11;
+            raise(sig);
+            return 0;
+        });
+        ASSERT_TRUE(WIFSIGNALED(status)) << sig << " exit " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), sig);
+        EXPECT_EQ(Names(dir.path), (std::vector<std::string>{"notes.txt", "vtrman"})) << sig;
+    }
+}
+
+// A new program gets the viewer's mode as the umask allows it; one that is
+// there keeps its own, so that binding never opens a private program to
+// others. Neither runs as its owner or group for the viewer's sake.
+TEST_F(OutputSafety, NewOutputTakesTheViewersModeLessTheUmaskAndAnOldOneKeepsItsOwn)
+{
+    const std::string output = dir.File("out");
+    struct Case {
+        const char* what;
+        mode_t viewer_mode, mask;
+        std::optional<mode_t> old_mode;
+        mode_t expected;
+    } cases[] = {
+        {"umask 077", 0755, 077, {}, 0700},
+        {"umask 022", 0751, 022, {}, 0751},
+        {"a private program stays private", 0755, 022, 0700, 0700},
+        {"a set-user and set-group viewer", 06755, 022, {}, 0755},
+        {"a set-user program", 0755, 022, 04750, 0750},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(output);
+        if (c.old_mode) {
+            WriteFile(output, "old program");
+            ASSERT_EQ(chmod(output.c_str(), *c.old_mode), 0);
+        }
+        ASSERT_EQ(chmod(viewer.c_str(), c.viewer_mode), 0);
+        const mode_t saved = umask(c.mask);
+        std::string err;
+        const int status = Vtrbind({"--viewer", viewer, doc, output}, nullptr, &err);
+        umask(saved);
+        ASSERT_EQ(status, 0) << err;
+        struct stat st {};
+        ASSERT_EQ(stat(output.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.expected);
+    }
+}
+
+// Where everyone may write and the sticky bit keeps files apart, as in /tmp,
+// a link is followed only when it belongs to the user or to the directory's
+// owner: otherwise another user could lead a root run to replace any file.
+TEST_F(OutputSafety, LinksOfOtherUsersInASharedDirectoryAreNotFollowed)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a link of another user takes root to make, and this test does not run as root";
+    constexpr uid_t kOther = 65534;
+    const std::string shared = dir.File("shared");
+    const std::string precious = dir.File("precious");
+    struct Case {
+        const char* what;
+        mode_t dir_mode;
+        uid_t dir_owner, link_owner;
+        bool followed;
+    } cases[] = {
+        {"another user's link", 01777, 0, kOther, false},
+        {"the user's own link", 01777, 0, 0, true},
+        {"the directory owner's link", 01777, kOther, kOther, true},
+        {"a directory that is not sticky", 0777, 0, kOther, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(shared);
+        fs::create_directory(shared);
+        ASSERT_EQ(chmod(shared.c_str(), c.dir_mode), 0);
+        ASSERT_EQ(chown(shared.c_str(), c.dir_owner, c.dir_owner), 0);
+        WriteFile(precious, "root's own file");
+        fs::create_symlink(precious, shared + "/out");
+        ASSERT_EQ(lchown((shared + "/out").c_str(), c.link_owner, c.link_owner), 0);
+        std::string err;
+        const int status = Vtrbind({"--viewer", viewer, doc, shared + "/out"}, nullptr, &err);
+        if (c.followed) {
+            EXPECT_EQ(status, 0) << err;
+            EXPECT_NE(ReadFile(precious), "root's own file");
+        } else {
+            EXPECT_EQ(status, 1);
+            EXPECT_EQ(err, "vtrbind: OUTPUT " + shared + "/out leads through a link that another user owns in "
+                           "a shared directory (sticky, world-writable), which is not followed (nothing written)\n");
+            EXPECT_EQ(ReadFile(precious), "root's own file");
+        }
+        EXPECT_TRUE(fs::is_symlink(shared + "/out"));
+        EXPECT_EQ(Names(shared), std::vector<std::string>{"out"});
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -162,6 +163,28 @@ TEST_F(BindTest, FailedWritesLeaveOutputAlone)
     EXPECT_NE(err.find("cannot create a temporary file in"), std::string::npos) << err;
     EXPECT_EQ(Vtrbind({"--viewer", dir.File("nothing"), doc, output}, nullptr, &err), 1);
     EXPECT_NE(err.find("cannot open viewer"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+// A FIFO named as the viewer is refused at once, not waited on; the bind
+// runs in a child that an alarm ends should it wait.
+TEST_F(BindTest, AViewerThatIsAFifoIsRefusedAtOnce)
+{
+    WriteFile(doc, kSample);
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(10);
+        std::string err;
+        const int rc = Vtrbind({"--viewer", fifo, doc, output}, nullptr, &err);
+        _exit(rc == 1 && err == "vtrbind: viewer " + fifo + " is not a regular file (nothing written)\n" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_FALSE(std::filesystem::exists(output));
 }
 

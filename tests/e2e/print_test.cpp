@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -299,27 +300,43 @@ bool EndsSoon(int pid)
     return ended;
 }
 
-TEST_F(CommandPrint, CtrlCWhileTheCommandRunsEndsTheViewerAndTheCommand)
+// Ctrl-C, and the signals that end the viewer from outside, end the command
+// with it: none is left running on its own.
+TEST_F(CommandPrint, EveryWayOutWhileTheCommandRunsEndsTheCommand)
 {
-    // The stand-in tells its process id through a FIFO, then never ends.
-    const fs::path told = dir / "told";
-    ASSERT_EQ(mkfifo(told.c_str(), 0600), 0);
-    const int reader = open(told.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    StandIn("lp", "echo $$ > " + told.string() + "\nexec /bin/sleep 60");
-    auto s = Start("|lp");
-    AskToPrint(*s);
-    pollfd p{reader, POLLIN, 0};
-    ASSERT_EQ(poll(&p, 1, 10000), 1) << s->ScreenText();
-    char pid_text[32] = {};
-    ASSERT_GT(read(reader, pid_text, sizeof pid_text - 1), 0);
-    close(reader);
-    EXPECT_TRUE(s->WaitForText("PRINTING (press Esc to cancel)")) << s->ScreenText();
-    s->Send("\x03");
-    ASSERT_TRUE(s->WaitForExit(2000));
-    EXPECT_EQ(s->ExitStatus(), 255);
-    EXPECT_TRUE(EndsSoon(std::atoi(pid_text))) << "the command was left running";
-    EXPECT_EQ(s->SttyBefore(), s->SttyAfter());
+    struct WayOut {
+        const char* what;
+        const char* keys;
+        int signal;
+        int status;
+    };
+    for (const WayOut& w : {WayOut{"Ctrl-C", "\x03", 0, 255}, WayOut{"SIGTERM", nullptr, SIGTERM, 128 + SIGTERM},
+                            WayOut{"SIGHUP", nullptr, SIGHUP, 128 + SIGHUP}}) {
+        SCOPED_TRACE(w.what);
+        // The stand-in tells its process id through a FIFO, then never ends.
+        const fs::path told = dir / "told";
+        fs::remove(told);
+        ASSERT_EQ(mkfifo(told.c_str(), 0600), 0);
+        const int reader = open(told.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        StandIn("lp", "echo $$ > " + told.string() + "\nexec /bin/sleep 60");
+        auto s = Start("|lp");
+        AskToPrint(*s);
+        pollfd p{reader, POLLIN, 0};
+        ASSERT_EQ(poll(&p, 1, 10000), 1) << s->ScreenText();
+        char pid_text[32] = {};
+        ASSERT_GT(read(reader, pid_text, sizeof pid_text - 1), 0);
+        close(reader);
+        EXPECT_TRUE(s->WaitForText("PRINTING (press Esc to cancel)")) << s->ScreenText();
+        if (w.keys != nullptr)
+            s->Send(w.keys);
+        else
+            s->Signal(w.signal);
+        ASSERT_TRUE(s->WaitForExit(2000));
+        EXPECT_EQ(s->ExitStatus(), w.status);
+        EXPECT_TRUE(EndsSoon(std::atoi(pid_text))) << "the command was left running";
+        EXPECT_EQ(s->SttyBefore(), s->SttyAfter());
+    }
 }
 
 // A FIFO whose reader stops reading: the viewer waits on it and on the

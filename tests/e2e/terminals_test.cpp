@@ -130,7 +130,7 @@ TEST_P(CLocale, BoxInLineDrawingAndNoRawByte)
     EXPECT_EQ(s.StderrText(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(, CLocale, testing::Values("xterm-256color", "screen", "linux", "xterm-noacs"),
+INSTANTIATE_TEST_SUITE_P(, CLocale, testing::Values("xterm-256color", "screen", "linux", "xterm-noacs", "vt220"),
                          [](const testing::TestParamInfo<const char*>& p) {
                              std::string name = p.param;
                              for (char& c : name)

@@ -62,6 +62,17 @@ lintian --fail-on error "$deb" || fail "lintian reports errors"
 
 root=$tmp/root
 dpkg-deb -x "$deb" "$root"
+
+# The copyright file is in the machine-readable format and grants the terms
+# of LICENSE, word for word.
+copyright=$root/usr/share/doc/vantor/copyright
+head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not in the machine-readable format"
+grep -qx 'License: Expat' "$copyright" || fail "the copyright file does not name the MIT (Expat) licence"
+sed -n '/^ Permission/,$p' "$copyright" | sed -e 's/^ //' -e 's/^\.$//' >"$tmp/granted"
+sed -n '/^Permission/,$p' "$here/../../LICENSE" >"$tmp/licence"
+[ -s "$tmp/licence" ] || fail "LICENSE holds no licence text"
+diff -u "$tmp/licence" "$tmp/granted" || fail "the copyright file's licence differs from LICENSE"
 for program in vtrman vtrprint vtrbind; do
     file -L "$root/usr/bin/$program" | grep -q ', stripped' || fail "usr/bin/$program is not stripped"
 done

@@ -103,3 +103,12 @@ std::string PrncfgTest::Line(int row) const
     s.erase(s.find_last_not_of(' ') + 1);
     return s;
 }
+
+std::string PrncfgTest::LastMessage(std::size_t length) const
+{
+    std::string text;
+    for (int row = 25 - static_cast<int>((length + 79) / 80); row < 25; ++row)
+        text += RowText(machine->pc, static_cast<Row>(row));
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}

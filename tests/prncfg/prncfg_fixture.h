@@ -36,6 +36,9 @@ protected:
     RunResult Run();
     // A screen row without its trailing blanks.
     std::string Line(int row) const;
+    // The last console line of the given length, which fills as many rows
+    // above the cursor's bottom row as it needs, without trailing blanks.
+    std::string LastMessage(std::size_t length) const;
 
     std::string root;  // absolute, as the system names the current directory
     std::unique_ptr<HeadlessPc> machine = std::make_unique<HeadlessPc>();

@@ -130,4 +130,46 @@ TEST_P(SaveDirTest, SavesIntoTheDirectoryFound)
 INSTANTIATE_TEST_SUITE_P(Cases, SaveDirTest,
                          ::testing::Values(kDirCases[0], kDirCases[12], kDirCases[14], kDirCases[15]));
 
+// The program file in a directory whose path is too long to name the file
+// there: nothing is written, rather than the file landing somewhere else.
+TEST_F(ProductDirTest, ADirectoryTooLongToNameTheFileInIsRefused)
+{
+    const std::string long_dir = std::string(120, 'd') + "/" + std::string(130, 'e');
+    struct Case {
+        const char* what;
+        std::optional<std::string> vtrpath, path;
+        bool here;  // vantor.exe also in the current directory
+        bool refused;
+    } cases[] = {
+        {"through vtrpath", long_dir, {}, false, true},
+        {"along PATH", {}, "{root}/bin:" + long_dir, false, true},
+        {"through vtrpath, before a directory on PATH", long_dir, "{root}/bin", false, true},
+        {"the current directory still wins", long_dir, {}, true, false},
+    };
+    MakeDir(long_dir);
+    MakeFile(long_dir + "/vantor.exe");
+    MakeDir("bin");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(Path("vantor.exe").c_str());
+        std::remove(Path("vantor.prn").c_str());
+        if (c.here)
+            MakeFile("vantor.exe");
+        SetEnv("VTRPATH", c.vtrpath);
+        SetEnv("PATH", c.path ? Expand(*c.path, root) : "/nonexistent-prncfg-dir");
+        machine = std::make_unique<HeadlessPc>();
+        host().Type("1Y");
+        EXPECT_EQ(Run().exit_code, 0);
+        if (c.refused) {
+            EXPECT_EQ(Line(24), "Cannot create file: the product directory's path is too long (nothing written)");
+            EXPECT_FALSE(ReadFile("vantor.prn").has_value());
+        } else {
+            EXPECT_EQ(Line(23), "    Done!");
+            EXPECT_TRUE(ReadFile("vantor.prn").has_value());
+        }
+        EXPECT_EQ(List(long_dir), std::vector<std::string>{"vantor.exe"});
+        EXPECT_EQ(List("bin"), std::vector<std::string>{});
+    }
+}
+
 }  // namespace

@@ -1,9 +1,13 @@
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,6 +26,10 @@ protected:
         MakeDir("prod");
         MakeFile("prod/vantor.exe");
         SetEnv("VTRPATH", Path("prod"));
+    }
+    std::string Refusal(const char* kind) const
+    {
+        return Path("prod/vantor.prn") + " is " + kind + "; only a regular file is replaced (nothing written)";
     }
 };
 
@@ -159,15 +167,65 @@ TEST_F(ReadOnlyDirTest, FileThatMayBeWrittenIsWrittenInPlace)
     EXPECT_EQ(List("prod"), (std::vector<std::string>{"vantor.exe", "vantor.prn"}));
 }
 
-// vantor.prn is a directory here, so the finished file cannot take its name.
+// vantor.prn is a directory here, which is never replaced.
 TEST_F(SaveErrorTest, FileThatCannotBeReplacedLeavesNoTrace)
 {
     MakeDir("prod/vantor.prn");
     host().Type("1Y");
     EXPECT_EQ(Run().exit_code, 0);
-    EXPECT_EQ(Line(24), "Cannot create file");
+    EXPECT_EQ(LastMessage(Refusal("a directory").size()), Refusal("a directory"));
     EXPECT_EQ(List("prod"), (std::vector<std::string>{"vantor.exe", "vantor.prn"}));
     EXPECT_EQ(List("prod/vantor.prn"), std::vector<std::string>{});
+}
+
+// Writing a file over a FIFO, a device or a socket would cost the user the
+// thing that stood there (as root, a link to /dev/null would make /dev/null
+// a plain file). They are left as they are, also at the end of a link.
+TEST_F(SaveErrorTest, WhatIsNoRegularFileIsRefused)
+{
+    MakeDir("elsewhere");
+    ASSERT_EQ(mkfifo(Path("elsewhere/fifo").c_str(), 0600), 0);
+    const bool as_root = geteuid() == 0;
+    if (as_root) {
+        ASSERT_EQ(mknod(Path("elsewhere/null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    }
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string sock_path = Path("elsewhere/socket");
+    ASSERT_LT(sock_path.size(), sizeof address.sun_path);
+    sock_path.copy(address.sun_path, sock_path.size());
+    ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    struct Case {
+        std::string target;
+        const char* kind;
+        mode_t type;
+    };
+    std::vector<Case> cases = {{"elsewhere/fifo", "a FIFO", S_IFIFO}, {"elsewhere/socket", "a socket", S_IFSOCK}};
+    if (as_root)
+        cases.push_back({"elsewhere/null", "a device", S_IFCHR});
+    for (const Case& c : cases) {
+        for (bool through_link : {false, true}) {
+            SCOPED_TRACE(c.target + (through_link ? " through a link" : ""));
+            std::filesystem::remove(Path("prod/vantor.prn"));
+            if (through_link)
+                ASSERT_EQ(symlink(("../" + c.target).c_str(), Path("prod/vantor.prn").c_str()), 0);
+            else
+                ASSERT_EQ(rename(Path(c.target).c_str(), Path("prod/vantor.prn").c_str()), 0);
+            machine = std::make_unique<HeadlessPc>();
+            host().Type("1Y");
+            EXPECT_EQ(Run().exit_code, 0);
+            EXPECT_EQ(LastMessage(Refusal(c.kind).size()), Refusal(c.kind));
+            struct stat st {};
+            ASSERT_EQ(stat(Path("prod/vantor.prn").c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & S_IFMT, c.type);
+            EXPECT_EQ(List("prod"), (std::vector<std::string>{"vantor.exe", "vantor.prn"}));
+            if (!through_link) {
+                ASSERT_EQ(rename(Path("prod/vantor.prn").c_str(), Path(c.target).c_str()), 0);
+            }
+        }
+    }
+    close(sock);
 }
 
 }  // namespace

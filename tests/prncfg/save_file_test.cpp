@@ -162,4 +162,23 @@ TEST_F(SaveFileTest, LinkThatLeadsToItselfCannotBeWritten)
     EXPECT_EQ(List("prod"), (std::vector<std::string>{"vantor.exe", "vantor.prn"}));
 }
 
+// A link that another user laid in a shared directory (sticky, world-
+// writable) is not followed, as the system itself would not follow it.
+TEST_F(SaveFileTest, AnotherUsersLinkInASharedDirectoryIsNotFollowed)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a link of another user takes root to make, and this test does not run as root";
+    MakeFile("precious", kEarlier);
+    ASSERT_EQ(chmod(Path("prod").c_str(), 01777), 0);
+    ASSERT_EQ(symlink(Path("precious").c_str(), Path("prod/vantor.prn").c_str()), 0);
+    ASSERT_EQ(lchown(Path("prod/vantor.prn").c_str(), 65534, 65534), 0);
+    Save();
+    const std::string message = Path("prod/vantor.prn") +
+                                " leads through a link that another user owns in a shared directory (sticky, "
+                                "world-writable), which is not followed (nothing written)";
+    EXPECT_EQ(LastMessage(message.size()), message);
+    EXPECT_EQ(ReadFile("precious"), kEarlier);
+    EXPECT_EQ(List("prod"), (std::vector<std::string>{"vantor.exe", "vantor.prn"}));
+}
+
 }  // namespace

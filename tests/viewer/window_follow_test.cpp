@@ -9,10 +9,10 @@
 
 namespace {
 
-// "#Title" and n lines "line 1" .. "line n".
-std::string Lines(int n)
+// A header of flag and "Title", and n lines "line 1" .. "line n".
+std::string Lines(int n, char flag = '#')
 {
-    std::string doc = "#Title\r";
+    std::string doc = std::string(1, flag) + "Title\r";
     for (int i = 1; i <= n; ++i)
         doc += "line " + std::to_string(i) + "\r";
     return doc;
@@ -115,6 +115,33 @@ TEST(WindowFollow, AnOpenFindFieldMovesToTheNewBottomRow)
             EXPECT_EQ(Seen(f.pc()).number, "  38");
         }
     }
+}
+
+// With a field or question open on the bottom row, the bar's line number
+// beside it follows the page at once; after Enter the search says what it
+// does on the new bottom row, and the row that was the bottom shows text.
+TEST(WindowFollow, TheBarsNumberBesideAnOpenPromptFollowsThePage)
+{
+    struct PromptCase {
+        const char* name;
+        const char* keys;
+        const char* prompt;
+    };
+    for (const PromptCase& c : {PromptCase{"Find field", "f", "Find: "},
+                                PromptCase{"question", "p", "Send to <P>rinter or <F>ile ? "}}) {
+        SCOPED_TRACE(c.name);
+        ViewerFixture f(Lines(100, 'f'));
+        f.host().Type(c.keys).Resize(40);
+        EXPECT_TRUE(f.Run().keys_exhausted);
+        EXPECT_EQ(RowText(f.pc(), 40).rfind(c.prompt, 0), 0u) << RowText(f.pc(), 40);
+        EXPECT_EQ(Seen(f.pc()).number, "  38");
+        EXPECT_EQ(AttrAt(f.pc(), 76, 40), f.v->colors.BarAttr);
+    }
+    ViewerFixture f(Lines(100));
+    f.host().Type("f").Resize(40).Type("no such line\r");
+    EXPECT_TRUE(f.Run().keys_exhausted);
+    EXPECT_EQ(Trimmed(f.pc(), 25), "line 24");
+    EXPECT_EQ(Seen(f.pc()).number, "  38");
 }
 
 // The help panel stays open over the page at the new height; the key that

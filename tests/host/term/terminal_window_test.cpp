@@ -1,11 +1,43 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <ctime>
 #include <string>
 
 #include "host/term/term_caps.h"
 #include "host/term/terminal_host.h"
+#include "host/term/tty.h"
 
 namespace {
+
+// The signal of a size change that comes while the wait after the last one
+// runs does not end that wait: the change is taken within it, and the wait
+// goes on for its full time after it, so that a burst is drawn once.
+TEST(WindowResize, AChangeDuringTheSettleWaitLengthensIt)
+{
+    InstallSignalHandlers();
+    TakeResize();
+    sigevent event{};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = SIGWINCH;
+    timer_t timer{};
+    ASSERT_EQ(timer_create(CLOCK_MONOTONIC, &event, &timer), 0);
+    const itimerspec in_1_ms{{0, 0}, {0, 1000000}};
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(timer_settime(timer, 0, &in_1_ms, nullptr), 0);
+    SettleResize();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    itimerspec left{};
+    timer_gettime(timer, &left);
+    timer_delete(timer);
+    const bool change_left_over = TakeResize();
+    RemoveSignalHandlers();
+    EXPECT_EQ(left.it_value.tv_sec, 0);
+    EXPECT_EQ(left.it_value.tv_nsec, 0) << "the change never came";
+    EXPECT_FALSE(change_left_over) << "the wait ended at the change's signal";
+    EXPECT_GE(waited, std::chrono::milliseconds(40));
+}
 
 TEST(EscapeWait, EscdelayInMillisecondsFrom0To10000)
 {

@@ -1,5 +1,9 @@
 #include "host/term/terminfo_file.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,12 +12,16 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <curses.h>
 #include <term.h>
+#include <termcap.h>
+
+#include "host/term/term_caps.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -65,6 +73,12 @@ constexpr const char* kScratchSource =
     "\thc, cols#132,\n"
     "vtrtest-bare|no capabilities to speak of,\n"
     "\tam,\n";
+
+// The delays of slow terminals in their forms, and a "$<" that starts none.
+constexpr const char* kPaddedSource =
+    "vtrtest-padded|every form of delay,\n"
+    "\tcup=\\E[%i%p1%d;%p2%dH, smcup=\\E7$<5>\\E[?47h, rmcup=$<1.5*>\\E[?47l$<.5/>\\E8,\n"
+    "\tsmacs=\\E(0$<2*/>, rmacs=\\E(B$<20/>, enacs=\\E)0$<5,\n";
 
 std::string Slurp(const fs::path& path)
 {
@@ -244,6 +258,85 @@ TEST_F(TerminfoTest, EveryInstalledAndScratchEntryReadsAsTheSystemLibraryReadsIt
     EXPECT_EQ(compared - installed, 6);
 }
 
+std::string g_library_sent;
+
+int CollectSentByte(int c)
+{
+    g_library_sent += static_cast<char>(c);
+    return c;
+}
+
+// What the system library sends for a capability of the terminal it has
+// set up: at line speed 0 a delay adds no pad characters.
+std::string LibrarySends(const char* name)
+{
+    const char* value = tigetstr(name);
+    g_library_sent.clear();
+    if (value != nullptr && value != reinterpret_cast<char*>(-1)) {
+        ospeed = 0;
+        tputs(value, 1, CollectSentByte);
+    }
+    return g_library_sent;
+}
+
+// The strings sent to the terminal go without the delays terminfo asks of
+// slow terminals, byte for byte as the system library sends them, for every
+// installed entry and every form of delay.
+TEST_F(TerminfoTest, SentStringsLeaveOutDelaysAsTheSystemLibraryDoes)
+{
+    Compile(scratch_, kPaddedSource);
+    int compared = 0, delayed = 0;
+    for (const fs::path& dir : {fs::path("/usr/share/terminfo"), fs::path("/lib/terminfo"),
+                               fs::path("/etc/terminfo"), scratch_}) {
+        if (!fs::is_directory(dir))
+            continue;
+        ScopedEnv terminfo("TERMINFO", dir.c_str());
+        for (const fs::directory_entry& leaf : fs::recursive_directory_iterator(dir)) {
+            if (!leaf.is_regular_file() || leaf.path().parent_path().parent_path() != dir)
+                continue;
+            const std::string term = leaf.path().filename().string();
+            TermCaps caps;
+            ByteBuffer<1024> error;
+            int status = 0;
+            if (!LoadTermCaps(term.c_str(), caps, error) || !caps.described ||
+                setupterm(term.c_str(), -1, &status) != OK)
+                continue;
+            const std::pair<const char*, std::string> sent[] = {
+                {"smcup", std::string(caps.enter_alternate.View())},
+                {"rmcup", std::string(caps.exit_alternate.View())},
+                {"smacs", std::string(caps.enter_acs.View())},
+                {"rmacs", std::string(caps.exit_acs.View())},
+                {"enacs", std::string(caps.enable_acs.View())},
+            };
+            for (const auto& [name, ours] : sent) {
+                EXPECT_EQ(ours, LibrarySends(name)) << leaf.path() << ' ' << name;
+                const char* value = tigetstr(name);
+                if (value != nullptr && value != reinterpret_cast<char*>(-1) && ours != value)
+                    ++delayed;
+            }
+            del_curterm(cur_term);
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 1) << "no compiled entries installed";
+    EXPECT_GE(delayed, 4) << "the scratch entry's delays were not all seen";
+}
+
+TEST(TermCapsPadding, OnlyWellFormedDelaysAreLeftOut)
+{
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"\x1b(0$<2>", "\x1b(0"},
+        {"$<5*/>a$<1.5>b$<.5>c", "abc"},
+        {"a$<>b", "a$<>b"},
+        {"a$<x>b", "a$<x>b"},
+        {"a$<2x>b", "a$<2x>b"},
+        {"a$<5", "a$<5"},
+        {"$5 $ <2>", "$5 $ <2>"},
+    };
+    for (const auto& [cap, sent] : cases)
+        EXPECT_EQ(WithoutPadding(cap), sent) << cap;
+}
+
 TEST_F(TerminfoTest, LargeNumbersUseTheWideFormat)
 {
     Compile(scratch_, kScratchSource);
@@ -328,6 +421,28 @@ TEST_F(TerminfoTest, NamesThatCouldLeaveTheDirectoryAreRefused)
     EXPECT_FALSE(Library("x/../v/vtrsearch", {}, {}, {}).loaded);
     ScopedEnv inner("TERMINFO", (scratch_ / "x").c_str());
     EXPECT_TRUE(LoadTerminfo("vtrsearch", entry_));
+}
+
+// A FIFO where an entry is looked for is passed over at once, and the
+// search goes on; the lookup runs in a child that an alarm ends should it
+// wait on the FIFO.
+TEST_F(TerminfoTest, AFifoInTheSearchPathIsPassedOver)
+{
+    Compile(scratch_ / "home" / ".terminfo", "vtrsearch|behind the fifo,\n\tcup=\\E[%i%p1%d;%p2%dH, colors#7,\n");
+    fs::create_directories(scratch_ / "ti" / "v");
+    ASSERT_EQ(mkfifo((scratch_ / "ti" / "v" / "vtrsearch").c_str(), 0600), 0);
+    ScopedEnv ti("TERMINFO", (scratch_ / "ti").c_str());
+    ScopedEnv home("HOME", (scratch_ / "home").c_str());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(10);
+        _exit(LoadTerminfo("vtrsearch", entry_) && TerminfoNumber(entry_, "colors") == 7 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 struct Reading {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -104,7 +105,19 @@ TEST(ChoosePrinter, TheDefaultOrder)
     EXPECT_EQ(file.target, "out.prn");
 }
 
-TEST(CommandProgramFound, TheFirstWordOnPathOrAsAPath)
+// Whether /bin/sh -c command, with PATH set to path_list, finds what to
+// run: its status is neither 127 (not found) nor 126 (not executable).
+bool ShellRuns(const std::string& command, const std::string& path_list)
+{
+    const std::string line = "PATH='" + path_list + "' /bin/sh -c '" + command + "' </dev/null >/dev/null 2>&1";
+    const int status = std::system(line.c_str());
+    return WIFEXITED(status) && WEXITSTATUS(status) != 127 && WEXITSTATUS(status) != 126;
+}
+
+// The program the shell runs first, read past assignments, exec and quotes;
+// what only the shell can tell is left to it. A command the shell runs is
+// never refused, and one refused is one the shell cannot run.
+TEST(CommandProgramFound, TheProgramTheShellRunsFirst)
 {
     TempDir dir;
     MakeFile(dir.path / "spool", fs::perms::owner_all);
@@ -121,21 +134,48 @@ TEST(CommandProgramFound, TheFirstWordOnPathOrAsAPath)
              Case{"spool -d office -o raw", true},
              Case{"  \tspool -d office", true},
              Case{dir.path.string() + "/spool --title x", true},
+             Case{"LANG=C spool", true},
+             Case{"LANG=C LC_ALL=\"C.UTF-8\" exec spool -d x", true},
+             Case{"exec spool", true},
+             Case{"\"spool\" -d x", true},
+             Case{"sp\"oo\"l", true},
+             Case{"\\spool", true},
+             Case{"spool>/dev/null", true},
+             Case{"2>/dev/null spool", true},
+             Case{"{ spool; }", true},
+             Case{"(spool)", true},
+             Case{": ignored", true},
+             Case{"$NOT_SET spool", true},
+             Case{"LANG=C", true},
              Case{"plain", false},
              Case{dir.path.string() + "/plain", false},
              Case{"folder", false},
              Case{"nosuch spool", false},
-             Case{"", false},
-             Case{"   ", false},
+             Case{"LANG=C nosuch", false},
+             Case{"exec nosuch", false},
+             Case{"exec LANG=C spool", false},
+             Case{"\"no such\" spool", false},
+             Case{"\"\" spool", false},
+             Case{"\"set x\"", false},
          }) {
-        EXPECT_EQ(CommandProgramFound(c.command, list.c_str()), c.found) << "[" << c.command << "]";
+        const bool found = CommandProgramFound(c.command, list.c_str());
+        EXPECT_EQ(found, c.found) << "[" << c.command << "]";
+        EXPECT_EQ(found, ShellRuns(c.command, list)) << "[" << c.command << "]";
     }
+    // A blank command names no printer.
+    EXPECT_FALSE(CommandProgramFound("", list.c_str()));
+    EXPECT_FALSE(CommandProgramFound("   ", list.c_str()));
 }
 
 TEST(UnderDevices, NamesResolvedToDev)
 {
     TempDir dir;
     fs::create_directory_symlink("/dev", dir.path / "devlink");
+    // Links of the name itself, followed to their end whether or not a
+    // file is there.
+    fs::create_symlink("/dev/shm/vtr-test-lp7-never-there", dir.path / "to-shm");
+    fs::create_symlink("to-shm", dir.path / "chain");
+    fs::create_symlink("plain", dir.path / "to-plain");
     struct Case {
         std::string path;
         bool under;
@@ -145,8 +185,11 @@ TEST(UnderDevices, NamesResolvedToDev)
              Case{"/dev/null", true},
              Case{"/tmp/../dev/lp9", true},
              Case{(dir.path / "devlink" / "lp0").string(), true},
+             Case{(dir.path / "to-shm").string(), true},
+             Case{(dir.path / "chain").string(), true},
              Case{"/dev/../tmp/lp0", false},
              Case{(dir.path / "lp0").string(), false},
+             Case{(dir.path / "to-plain").string(), false},
              Case{"/devices-not/lp0", false},
          }) {
         EXPECT_EQ(UnderDevices(c.path), c.under) << c.path;
@@ -172,6 +215,27 @@ TEST(DevicePrinter, AMissingDeviceIsNotReadyAndNeverCreated)
     EXPECT_FALSE(fs::exists(missing));
 }
 
+// A link outside /dev does not lift the rule: the device it names is not
+// created either.
+TEST(DevicePrinter, ALinkToAMissingDeviceNameIsNotReadyAndCreatesNothing)
+{
+    TempDir dir;
+    const fs::path missing = "/dev/shm/vtr-test-lp7-never-there";
+    ASSERT_FALSE(fs::exists(missing));
+    fs::create_symlink(missing, dir.path / "link");
+    HeadlessPc m;
+    m.pc.dos.printer_path = (dir.path / "link").string();
+    EXPECT_FALSE(Ready(m.pc));
+    TextFile f;
+    BindFile(f, "LPT1");
+    OpenWrite(m.pc, f);
+    EXPECT_EQ(LastIoError(m.pc), ENOENT);
+    CloseFile(m.pc, f);
+    LastIoError(m.pc);
+    EXPECT_FALSE(fs::exists(missing));
+    fs::remove(missing);
+}
+
 TEST(CommandPrinter, ReadyWhenItsProgramIsFound)
 {
     TempDir dir;
@@ -184,6 +248,7 @@ TEST(CommandPrinter, ReadyWhenItsProgramIsFound)
     };
     for (const Case& c : {
              Case{"|spool -d office", true},
+             Case{"|LANG=C exec \"spool\" -d office", true},
              Case{"|" + (dir.path / "spool").string(), true},
              Case{"|vtr-no-such-spooler -d office", false},
              Case{"|", false},
