@@ -1,8 +1,6 @@
-#include <cstring>
-
 #include "pc/types.h"
 
-void ByteSink::Append(std::string_view s)
+void ByteSink::AppendInPieces(std::string_view s)
 {
     while (s.size() > capacity_ - length_) {
         const std::size_t room = capacity_ - length_;
@@ -43,11 +41,4 @@ void ByteSink::SpillAll()
     if (spill_ != nullptr && length_ > 0)
         spill_(spill_context_, View());
     length_ = 0;
-}
-
-void ByteSink::Copy(std::string_view s)
-{
-    if (!s.empty())
-        std::memcpy(data_ + length_, s.data(), s.size());
-    length_ += s.size();
 }

@@ -23,7 +23,9 @@ constexpr std::array<char32_t, 256> kGlyphTable = {
 
 const std::array<char32_t, 256> kCp437Glyphs = kGlyphTable;
 
-Utf8Char EncodeUtf8(char32_t cp)
+namespace {
+
+constexpr Utf8Char Encoded(char32_t cp)
 {
     Utf8Char u;
     auto put = [&u](char32_t bits) { u.bytes[u.length++] = static_cast<char>(bits); };
@@ -43,6 +45,23 @@ Utf8Char EncodeUtf8(char32_t cp)
         put(0x80 | (cp & 0x3F));
     }
     return u;
+}
+
+constexpr std::array<Utf8Char, 256> GlyphsInUtf8()
+{
+    std::array<Utf8Char, 256> table{};
+    for (std::size_t b = 0; b < table.size(); ++b)
+        table[b] = Encoded(kGlyphTable[b]);
+    return table;
+}
+
+}  // namespace
+
+constexpr std::array<Utf8Char, 256> kCp437GlyphsUtf8 = GlyphsInUtf8();
+
+Utf8Char EncodeUtf8(char32_t cp)
+{
+    return Encoded(cp);
 }
 
 int Cp437FromUnicode(char32_t cp)

@@ -26,10 +26,13 @@ void AppendUtf8(Out& out, char32_t code_point)
 {
     out += EncodeUtf8(code_point).View();
 }
+// The UTF-8 form of every byte's glyph.
+extern const std::array<Utf8Char, 256> kCp437GlyphsUtf8;
+
 template <typename Out>
 void AppendGlyphUtf8(Out& out, std::uint8_t byte)
 {
-    out += EncodeUtf8(kCp437Glyphs[byte]).View();
+    out += kCp437GlyphsUtf8[byte].View();
 }
 // The byte whose glyph is code_point among 0x80-0xFF, or -1.
 int Cp437FromUnicode(char32_t code_point);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 // Screen coordinates are 1-based bytes, as the PC BIOS and the programs use them.
@@ -106,7 +107,14 @@ public:
     ByteSink(const ByteSink&) = delete;
     ByteSink& operator=(const ByteSink&) = delete;
 
-    void Append(std::string_view s);
+    void Append(std::string_view s)
+    {
+        if (s.size() <= capacity_ - length_) {
+            Copy(s);
+            return;
+        }
+        AppendInPieces(s);
+    }
     void Append(char c)
     {
         if (length_ < capacity_)
@@ -157,7 +165,14 @@ protected:
     ~ByteSink() = default;
 
 private:
-    void Copy(std::string_view s);
+    void Copy(std::string_view s)
+    {
+        if (!s.empty())
+            std::memcpy(data_ + length_, s.data(), s.size());
+        length_ += s.size();
+    }
+    // Appends what does not fit at once: spilling, or cutting it short.
+    void AppendInPieces(std::string_view s);
 
     char* data_;
     std::size_t capacity_;

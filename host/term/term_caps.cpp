@@ -84,7 +84,7 @@ TermString SentCap(const TerminfoEntry& entry, std::string_view name)
 // starts with anything else.
 std::size_t PaddingLength(std::string_view cap)
 {
-    if (!cap.starts_with("$<"))
+    if (!StartsWith(cap, "$<"))
         return 0;
     const auto digits_from = [&](std::size_t i) {
         while (i < cap.size() && cap[i] >= '0' && cap[i] <= '9')
