@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "pc/cp437.h"
+#include "pc/utf8.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -37,41 +38,6 @@ const char* ControlMeaning(std::uint8_t b)
     return nullptr;
 }
 
-// One UTF-8 sequence at the front of text: its code point and length, or a
-// length of 0 when the bytes are not UTF-8 (overlong forms and surrogates
-// included).
-struct Decoded {
-    char32_t code_point = 0;
-    std::size_t length = 0;
-};
-
-Decoded DecodeOne(std::span<const std::uint8_t> text)
-{
-    const std::uint8_t lead = text[0];
-    if (lead < 0x80)
-        return {lead, 1};
-    std::size_t length = 0;
-    char32_t cp = 0, least = 0;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        length = 2, cp = lead & 0x1F, least = 0x80;
-    else if (lead >= 0xE0 && lead <= 0xEF)
-        length = 3, cp = lead & 0x0F, least = 0x800;
-    else if (lead >= 0xF0 && lead <= 0xF4)
-        length = 4, cp = lead & 0x07, least = 0x10000;
-    else
-        return {};
-    if (text.size() < length)
-        return {};
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((text[i] & 0xC0) != 0x80)
-            return {};
-        cp = cp << 6 | (text[i] & 0x3F);
-    }
-    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return {};
-    return {cp, length};
-}
-
 std::string CodePointName(char32_t cp)
 {
     char name[16];
@@ -101,7 +67,7 @@ void DecodeUtf8(std::span<const std::uint8_t> text, std::size_t line, bool drop_
 {
     std::size_t column = 1;
     for (std::size_t i = 0; i < text.size();) {
-        const Decoded d = DecodeOne(text.subspan(i));
+        const Utf8Char d = DecodeUtf8Char(text.subspan(i));
         if (d.length == 0) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "0x%02X", text[i]);
@@ -146,7 +112,7 @@ bool LooksLikeUtf8(std::span<const std::uint8_t> bytes)
 {
     bool multi_byte = false;
     for (std::size_t i = 0; i < bytes.size();) {
-        const Decoded d = DecodeOne(bytes.subspan(i));
+        const Utf8Char d = DecodeUtf8Char(bytes.subspan(i));
         if (d.length == 0)
             return false;
         multi_byte = multi_byte || d.length > 1;
@@ -160,6 +126,34 @@ SourceEncoding ResolveEncoding(SourceEncoding e, std::span<const std::uint8_t> b
     if (e != SourceEncoding::Auto)
         return e;
     return LooksLikeUtf8(bytes) ? SourceEncoding::Utf8 : SourceEncoding::Cp437;
+}
+
+std::optional<SourceError> MixedEncodingError(std::span<const std::uint8_t> bytes)
+{
+    bool multi_byte = false;
+    std::optional<SourceError> bad;
+    std::size_t line = 1, column = 1;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const Utf8Char d = DecodeUtf8Char(bytes.subspan(i));
+        if (d.length == 0 && !bad) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "0x%02X", bytes[i]);
+            bad = SourceError{line, column,
+                              std::string("byte ") + hex +
+                                  " is not UTF-8, though the file holds UTF-8 elsewhere; "
+                                  "mend the byte, or give --encoding cp437 if these are code "
+                                  "page 437 bytes"};
+        }
+        multi_byte = multi_byte || d.length > 1;
+        if (multi_byte && bad)
+            return bad;
+        i += d.length == 0 ? 1 : d.length;
+        if (d.code_point == kLf && d.length == 1)
+            ++line, column = 1;
+        else
+            ++column;
+    }
+    return std::nullopt;
 }
 
 std::string FormatSourceError(const std::string& name, const SourceError& e)

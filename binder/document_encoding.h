@@ -34,6 +34,11 @@ struct SourceError {
     std::string text;
 };
 
+// A file that holds valid multi-byte UTF-8 and also a byte that is not
+// UTF-8: auto cannot tell which the writer meant, so this names the first
+// such byte. Nothing for any other file.
+std::optional<SourceError> MixedEncodingError(std::span<const std::uint8_t> bytes);
+
 // "NAME:LINE:COLUMN: error: text".
 std::string FormatSourceError(const std::string& name, const SourceError& e);
 

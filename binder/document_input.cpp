@@ -14,6 +14,8 @@ void Keep(DocumentBytes& d, std::uint8_t c)
     if (d.size < d.bytes.size())
         d.bytes[d.size] = c;
     ++d.size;
+    d.line_ends += c == kCrByte ? 1 : 0;
+    d.last = c;
 }
 
 }  // namespace
@@ -45,10 +47,10 @@ void AppendLiteral(DocumentBytes& d, std::uint8_t c)
     d.after_cr = false;
 }
 
-bool ReadRawFile(const std::string& path, std::vector<std::uint8_t>& raw, bool& cut_short,
-                 std::string& error)
+bool ReadRawFile(const std::string& path, std::vector<std::uint8_t>& raw, std::string& error)
 {
     const bool from_stdin = path == "-";
+    const std::string name = from_stdin ? std::string("standard input") : path;
     const int fd = from_stdin ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = "cannot open " + path + ": " + std::strerror(errno);
@@ -56,21 +58,20 @@ bool ReadRawFile(const std::string& path, std::vector<std::uint8_t>& raw, bool& 
     }
     std::array<std::uint8_t, 16384> chunk;
     bool ok = true;
-    cut_short = false;
     for (;;) {
         const ssize_t n = read(fd, chunk.data(), chunk.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            error = "cannot read " + (from_stdin ? std::string("standard input") : path) + ": " +
-                    std::strerror(errno);
+            error = "cannot read " + name + ": " + std::strerror(errno);
             ok = false;
         }
         if (n <= 0)
             break;
         raw.insert(raw.end(), chunk.begin(), chunk.begin() + n);
-        if (raw.size() >= kReadLimit) {
-            cut_short = true;
+        if (raw.size() > kReadLimit) {
+            error = name + " holds more than 16 MiB (16,777,216 bytes), more than vtrbind reads";
+            ok = false;
             break;
         }
     }
@@ -82,10 +83,8 @@ bool ReadRawFile(const std::string& path, std::vector<std::uint8_t>& raw, bool& 
 bool ReadDocument(const std::string& path, DocumentBytes& d, std::string& error)
 {
     std::vector<std::uint8_t> raw;
-    bool cut_short = false;
-    if (!ReadRawFile(path, raw, cut_short, error))
+    if (!ReadRawFile(path, raw, error))
         return false;
     AppendConverted(d, raw);
-    d.cut_short = cut_short;
     return true;
 }

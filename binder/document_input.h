@@ -12,17 +12,19 @@
 
 #include "viewer/document_image.h"
 
-// Only the first 62,999 bytes are kept, as no more fit the record; size counts
-// every converted byte so that a refusal can name the real figure.
+// Only the first 62,999 bytes are kept, as no more fit the record; size and
+// line_ends count every converted byte so that a refusal can name the real
+// figures.
 struct DocumentBytes {
     std::array<std::uint8_t, kMaxDocumentBytes> bytes{};
     std::size_t size = 0;
+    std::size_t line_ends = 0;  // CR bytes among all of them
+    std::uint8_t last = 0;      // the last byte, kept or not
     bool after_cr = false;  // the last byte read was CR, so an LF now is its pair
-    bool cut_short = false;  // reading stopped at kReadLimit; size is a lower bound
 };
 
-// Reading stops here: the figure in a refusal is then "at least" this much,
-// and an endless input such as a device cannot keep the converter busy.
+// A larger input is refused rather than read, so that an endless one such
+// as a device cannot keep the converter busy.
 constexpr std::size_t kReadLimit = std::size_t{1} << 24;
 
 // Appends raw input: CR LF pairs and lone LF bytes become CR, every other
@@ -39,11 +41,9 @@ std::span<const std::uint8_t> KeptBytes(const DocumentBytes& d);
 // True when the whole document fits the record.
 bool FitsRecord(const DocumentBytes& d);
 
-// Reads a whole file, or standard input for "-", up to kReadLimit bytes
-// (cut_short then set). False, with a one-line reason in error, when it
-// cannot be read.
-bool ReadRawFile(const std::string& path, std::vector<std::uint8_t>& raw, bool& cut_short,
-                 std::string& error);
+// Reads a whole file, or standard input for "-". False, with a one-line
+// reason in error, when it cannot be read or holds more than kReadLimit bytes.
+bool ReadRawFile(const std::string& path, std::vector<std::uint8_t>& raw, std::string& error);
 
 // Reads a whole file as code page 437 bytes, converting its line ends.
 bool ReadDocument(const std::string& path, DocumentBytes& d, std::string& error);

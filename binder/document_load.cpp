@@ -17,8 +17,7 @@ bool LoadDocument(const std::string& path, const LoadOptions& o, DocumentBytes& 
                   LoadedDocument& loaded, std::string& error)
 {
     std::vector<std::uint8_t> raw;
-    bool cut_short = false;
-    if (!ReadRawFile(path, raw, cut_short, error))
+    if (!ReadRawFile(path, raw, error))
         return false;
     const RecordSearch record = FindSoundRecord(raw);
     if (record.offset) {
@@ -30,20 +29,23 @@ bool LoadDocument(const std::string& path, const LoadOptions& o, DocumentBytes& 
         error = path + ": " + record.problem;
         return false;
     }
+    if (o.encoding == SourceEncoding::Auto)
+        if (auto mixed = MixedEncodingError(raw)) {
+            loaded.errors.push_back(std::move(*mixed));
+            return true;
+        }
     loaded.reads_as_utf8 = LooksLikeUtf8(raw);
     loaded.encoding = ResolveEncoding(o.encoding, raw);
     if (o.markup) {
         loaded.form = DocumentForm::Markup;
         ExpandedMarkup expanded;
         ExpandMarkup(raw, loaded.encoding, expanded, loaded.errors);
-        KeepAsIs(d, {reinterpret_cast<const std::uint8_t*>(expanded.document.data()),
-                     expanded.document.size()});
+        d = *expanded.document;
         loaded.source_lines = std::move(expanded.source_lines);
     } else if (loaded.encoding == SourceEncoding::Utf8) {
         DecodeUtf8Document(raw, d, loaded.errors);
     } else {
         AppendConverted(d, raw);
     }
-    d.cut_short = cut_short;
     return true;
 }

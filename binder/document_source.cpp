@@ -4,6 +4,9 @@
 #include <charconv>
 #include <map>
 
+#include "pc/utf8.h"
+#include "viewer/viewer.h"
+
 namespace {
 
 struct SourceLine {
@@ -48,21 +51,22 @@ bool IsHeaderLine(const SourceLine& line)
     return !line.text.empty() && std::string_view("#fp").find(line.text[0]) != std::string_view::npos;
 }
 
-// Calls text(view) for plain text and escape(body, column) for each {body};
-// reports a brace left open.
+// Calls text(view, column) for plain text and escape(body, column) for each
+// {body}; reports a brace left open.
 template <typename Text, typename Escape>
 void Tokenise(const SourceLine& line, Text text, Escape escape, std::vector<SourceError>* errors)
 {
     std::string_view rest = line.text;
     while (!rest.empty()) {
         const auto open = rest.find('{');
-        text(rest.substr(0, open));
+        const std::size_t at = line.text.size() - rest.size() + 1;
+        text(rest.substr(0, open), at);
         if (open == std::string_view::npos)
             return;
-        const std::size_t column = line.text.size() - rest.size() + open + 1;
+        const std::size_t column = at + open;
         rest.remove_prefix(open + 1);
         if (!rest.empty() && rest.front() == '{') {
-            text("{");
+            text("{", column);
             rest.remove_prefix(1);
             continue;
         }
@@ -99,11 +103,11 @@ void CollectLabels(const std::vector<SourceLine>& lines, bool has_header, Labels
                 errors.push_back({lines[i].number, column, "{label} needs a name"});
             else if (doc_line == 0)
                 errors.push_back({lines[i].number, column,
-                                  "label '" + name + "' stands on the header line, which no menu choice can lead to"});
+                                  "label '" + ShownCp437(name) + "' stands on the header line, which no menu choice can lead to"});
             else if (!labels.emplace(name, doc_line).second)
-                errors.push_back({lines[i].number, column, "label '" + name + "' is defined twice"});
+                errors.push_back({lines[i].number, column, "label '" + ShownCp437(name) + "' is defined twice"});
         };
-        Tokenise(lines[i], [](std::string_view) {}, on_escape, nullptr);
+        Tokenise(lines[i], [](std::string_view, std::size_t) {}, on_escape, nullptr);
     }
 }
 
@@ -122,7 +126,7 @@ struct Expander {
     {
         const auto it = labels.find(name);
         if (it == labels.end()) {
-            error = "no line is labelled '" + std::string(name) + "'";
+            error = "no line is labelled '" + ShownCp437(name) + "'";
             return {};
         }
         return std::to_string(it->second);
@@ -137,11 +141,11 @@ struct Expander {
                         (star == std::string_view::npos ||
                          (ParseNumber(body.substr(star + 1), times) && times <= 255));
         if (!ok) {
-            error = "unknown tag {" + std::string(body) + "}";
+            error = "unknown tag {" + ShownCp437(body) + "}";
             return {};
         }
         if (value == 13) {
-            error = "{" + std::string(body) + "} would end a line; end the source line instead";
+            error = "{" + ShownCp437(body) + "} would end a line; end the source line instead";
             return {};
         }
         return std::string(times, static_cast<char>(value));
@@ -151,7 +155,7 @@ struct Expander {
     {
         const std::string_view digit = TakeWord(args);
         if (digit.size() != 1 || digit[0] < '1' || digit[0] > '9') {
-            error = "the digit of {choice D NAME} must be 1..9, not '" + std::string(digit) + "'";
+            error = "the digit of {choice D NAME} must be 1..9, not '" + ShownCp437(digit) + "'";
             return {};
         }
         const std::string target = LineOf(args);
@@ -179,7 +183,45 @@ struct Expander {
     }
 };
 
+// Appends to the document and keeps track of a menu choice's target line
+// number, which ends only at the first byte that is not a digit.
+struct DocumentWriter {
+    DocumentBytes& d;
+    bool in_target = false;  // the last bytes are a marker and its digits
+    std::string target_tag;  // the tag that wrote them, until more is written
+
+    void Append(std::string_view bytes)
+    {
+        for (const char c : bytes) {
+            const auto b = static_cast<std::uint8_t>(c);
+            AppendLiteral(d, b);
+            in_target = b == kMarker || (in_target && IsDigitByte(b));
+        }
+        if (!bytes.empty())
+            target_tag.clear();
+    }
+
+    // The digit bytes would be read as more of the target written by a tag.
+    bool Joins(std::string_view bytes) const
+    {
+        return !target_tag.empty() && !bytes.empty() && IsDigitByte(static_cast<std::uint8_t>(bytes[0]));
+    }
+};
+
+std::string JoinError(const std::string& tag)
+{
+    return "a digit right after {" + ShownCp437(tag) +
+           "} would join its target line number; write a tag that shows nothing, such as {lo}, "
+           "between them";
+}
+
 }  // namespace
+
+std::string ExpandedMarkup::Text() const
+{
+    const auto kept = KeptBytes(*document);
+    return {reinterpret_cast<const char*>(kept.data()), kept.size()};
+}
 
 void ExpandMarkup(std::span<const std::uint8_t> source, SourceEncoding encoding, ExpandedMarkup& out,
                   std::vector<SourceError>& errors)
@@ -190,29 +232,41 @@ void ExpandMarkup(std::span<const std::uint8_t> source, SourceEncoding encoding,
     Labels labels;
     CollectLabels(lines, has_header, labels, errors);
     Expander expander{labels, {}};
-    out.document.clear();
+    *out.document = DocumentBytes{};
+    DocumentWriter writer{*out.document, false, {}};
     out.source_lines.assign(has_header ? 0 : 1, 0);
     for (const SourceLine& line : lines) {
         out.source_lines.push_back(line.number);
         if (const auto cr = line.text.find(kCrChar); cr != std::string::npos)
             errors.push_back({line.number, cr + 1, "a CR inside the line; lines end with LF or CR LF"});
-        const auto text = [&](std::string_view t) { out.document += t; };
+        const auto text = [&](std::string_view t, std::size_t column) {
+            if (writer.Joins(t))
+                errors.push_back({line.number, column, JoinError(writer.target_tag)});
+            writer.Append(t);
+        };
         const auto escape = [&](std::string_view body, std::size_t column) {
-            out.document += expander.Expand(body);
+            const std::string bytes = expander.Expand(body);
             if (!expander.error.empty())
                 errors.push_back({line.number, column, expander.error});
+            else if (writer.Joins(bytes))
+                errors.push_back({line.number, column, JoinError(writer.target_tag)});
+            writer.Append(bytes);
+            const std::string_view word = std::string_view(body).substr(0, body.find(' '));
+            if (expander.error.empty() && writer.in_target && (word == "choice" || word == "line"))
+                writer.target_tag = body;
         };
         Tokenise(line, text, escape, &errors);
         if (line.ended)
-            out.document += kCrChar;
+            writer.Append(std::string_view(&kCrChar, 1));
     }
     // The viewer decides on the header line by the first byte, the labels
     // were counted by the first character written; they must agree.
-    if (!has_header && !lines.empty() && !out.document.empty() &&
-        std::string_view("#fp").find(out.document[0]) != std::string_view::npos)
+    const auto kept = KeptBytes(*out.document);
+    if (!has_header && !lines.empty() && !kept.empty() &&
+        std::string_view("#fp").find(static_cast<char>(kept[0])) != std::string_view::npos)
         errors.push_back({lines[0].number, 1,
                           "the first line begins with the flag character '" +
-                              std::string(1, out.document[0]) +
+                              std::string(1, static_cast<char>(kept[0])) +
                               "' only through a tag; write it as the line's first character"});
     std::stable_sort(errors.begin(), errors.end(), [](const SourceError& a, const SourceError& z) {
         return a.line != z.line ? a.line < z.line : a.column < z.column;
@@ -225,14 +279,17 @@ bool ExpandDocumentSource(std::string_view source, std::string& document, std::s
     std::vector<SourceError> errors;
     ExpandMarkup({reinterpret_cast<const std::uint8_t*>(source.data()), source.size()},
                  SourceEncoding::Cp437, expanded, errors);
-    if (expanded.document.find('\n') != std::string::npos && errors.empty())
+    document = expanded.Text();
+    if (document.find('\n') != std::string::npos && errors.empty())
         errors.push_back({0, 0, "the byte 10 cannot stand in a document with LF line ends"});
+    if (!FitsRecord(*expanded.document) && errors.empty())
+        errors.push_back({0, 0, "the document is " + std::to_string(expanded.document->size) +
+                                    " bytes, more than the record holds"});
     if (!errors.empty()) {
         error = "source line " + std::to_string(errors[0].line) + ", column " +
                 std::to_string(errors[0].column) + ": " + errors[0].text;
         return false;
     }
-    document = expanded.document;
     if (!document.empty() && document.back() != kCrChar)
         document += kCrChar;
     for (char& c : document)

@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,19 +31,27 @@
 #include "binder/document_encoding.h"
 
 struct ExpandedMarkup {
-    std::string document;  // the document bytes, CR line ends
+    // The document bytes, CR line ends: as many as the record holds are kept,
+    // and all are counted, so that a source that expands past the limit
+    // costs no more memory than one that fits.
+    std::unique_ptr<DocumentBytes> document = std::make_unique<DocumentBytes>();
     // The source line of each document line, the header line at index 0
     // (0 there when there is none).
     std::vector<std::size_t> source_lines;
+
+    // The kept bytes.
+    std::string Text() const;
 };
 
 // Expands markup read in encoding (Utf8 or Cp437; Auto is resolved against
 // the source). Every mistake is added to errors; the document is meaningful
-// only when there are none.
+// only when there are none. A digit written right after a menu choice's
+// target line number would join it, and is a mistake.
 void ExpandMarkup(std::span<const std::uint8_t> source, SourceEncoding encoding, ExpandedMarkup& out,
                   std::vector<SourceError>& errors);
 
 // The build's form: source in code page 437 to document bytes with LF line
 // ends after every line. False, with the first mistake as
-// "source line L, column C: text", when the source has one.
+// "source line L, column C: text", when the source has one or the document
+// does not fit the record.
 bool ExpandDocumentSource(std::string_view source, std::string& document, std::string& error);

@@ -56,6 +56,8 @@ bool ReadWholeFile(int fd, const std::string& path, std::vector<std::uint8_t>& b
     }
 }
 
+}  // namespace
+
 bool WriteAll(int fd, std::span<const std::uint8_t> bytes)
 {
     while (!bytes.empty()) {
@@ -68,16 +70,6 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes)
     }
     return true;
 }
-
-std::string DirectoryOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-}  // namespace
 
 bool LoadViewerFile(const std::string& path, ViewerFile& v, std::string& error)
 {
@@ -197,49 +189,9 @@ bool GetDocument(const ViewerFile& v, std::vector<std::uint8_t>& document, std::
     return true;
 }
 
-namespace {
-
-// Creates a temporary file from pattern (ending in XXXXXX), guarded against
-// being left behind, and writes bytes to it with mode. On failure it is gone
-// and error names shown_name.
-bool WriteGuardedTemporary(std::string& pattern, std::span<const std::uint8_t> bytes, mode_t mode,
-                           const std::string& shown_name, std::string& error)
-{
-    HoldSignals();
-    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
-    const int create_errno = errno;
-    if (fd >= 0)
-        GuardTemporaryFile(pattern.c_str());
-    ReleaseSignals();
-    if (fd < 0) {
-        errno = create_errno;
-        error = SystemError("cannot create a temporary file in", DirectoryOf(pattern));
-        return false;
-    }
-    bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
-    if (!ok)
-        error = SystemError("cannot write", shown_name);
-    if (close(fd) != 0 && ok) {
-        error = SystemError("cannot write", shown_name);
-        ok = false;
-    }
-    if (!ok)
-        RemoveTemporaryFile();
-    return ok;
-}
-
-}  // namespace
-
 bool WriteBoundProgram(FileReplacement& r, const ReplaceRules& rules, std::span<const std::uint8_t> bytes)
 {
     GuardAgainstEndingSignals();
     return CreateReplacement(r, rules) && WriteReplacementBytes(r, bytes.data(), bytes.size()) &&
            SyncReplacement(r, rules) && RenameReplacement(r) && SyncReplacedDirectory(r);
-}
-
-bool WriteTemporaryProgram(std::span<const std::uint8_t> bytes, std::string& path, std::string& error)
-{
-    const char* dir = std::getenv("TMPDIR");
-    path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/vtrbind-view-XXXXXX";
-    return WriteGuardedTemporary(path, bytes, 0700, path, error);
 }

@@ -61,6 +61,5 @@ bool GetDocument(const ViewerFile& v, std::vector<std::uint8_t>& document, std::
 // with the failed step in r.
 bool WriteBoundProgram(FileReplacement& r, const ReplaceRules& rules, std::span<const std::uint8_t> bytes);
 
-// Writes bytes to a new program file, mode 0700, in $TMPDIR or /tmp; path
-// receives its name. The file stays guarded until RemoveTemporaryFile.
-bool WriteTemporaryProgram(std::span<const std::uint8_t> bytes, std::string& path, std::string& error);
+// Writes all of bytes to fd, retrying after interruptions and short writes.
+bool WriteAll(int fd, std::span<const std::uint8_t> bytes);

@@ -14,11 +14,12 @@
 #include "binder/markup_output.h"
 #include "binder/program_run.h"
 #include "binder/viewer_file.h"
+#include "pc/utf8.h"
 
 namespace {
 
 // Name of the document in messages.
-std::string ShownName(const std::string& path) { return path == "-" ? "(stdin)" : path; }
+std::string ShownName(const std::string& path) { return path == "-" ? "(stdin)" : ShownUtf8(path); }
 
 // The vtrman in the directory of the running vtrbind.
 bool DefaultViewerPath(std::string& path, std::string& error)
@@ -42,7 +43,9 @@ std::string FindingLine(const std::string& name, const LoadedDocument& loaded, c
         loaded.source_lines[f.line] == 0)
         return FormatFinding(name, f);
     const char* kind = f.severity == Severity::Error ? "error" : "warning";
-    const std::string where = f.line == 0 ? "title" : "document line " + std::to_string(f.line);
+    std::string where = f.line == 0 ? "title" : "document line " + std::to_string(f.line);
+    if (f.column != 0)
+        where += ", column " + std::to_string(f.column);
     return name + ":" + std::to_string(loaded.source_lines[f.line]) + ": " + kind + ": " + f.text +
            " (" + where + ")";
 }
@@ -182,7 +185,7 @@ bool WriteOutput(const VtrbindOptions& o, const Loaded& l, const std::string& vi
 
 int Refuse(std::ostream& err, const std::string& line)
 {
-    err << "vtrbind: " << line << '\n';
+    err << "vtrbind: " << ShownUtf8(line) << '\n';
     return kExitRefused;
 }
 
@@ -206,9 +209,8 @@ int ExtractDocument(const VtrbindOptions& o, std::ostream& out, std::ostream& er
 {
     const std::string& path = o.operands[0];
     std::vector<std::uint8_t> raw;
-    bool cut_short = false;
     std::string error;
-    if (!ReadRawFile(path, raw, cut_short, error))
+    if (!ReadRawFile(path, raw, error))
         return Refuse(err, error);
     const RecordSearch record = FindSoundRecord(raw);
     if (!record.offset)
@@ -259,17 +261,15 @@ int ViewDocument(const VtrbindOptions& o, std::ostream& err)
     Loaded l;
     if (!LoadBindable(o, l, err))
         return kExitRefused;
-    std::string viewer_path, program, error;
+    std::string viewer_path, error;
     ViewerFile viewer;
     if (!LoadViewer(o, viewer, viewer_path, error))
         return Refuse(err, error);
     PutDocument(viewer, *l.doc, o.colors);
-    if (!WriteTemporaryProgram(viewer.bytes, program, error))
-        return Refuse(err, error);
     std::vector<std::string> args;
     if (o.operands.size() == 2)
         args.push_back(o.operands[1]);
-    const int status = RunTemporaryProgram(program, args, error);
+    const int status = RunProgramBytes(viewer.bytes, viewer_path, args, error);
     if (status < 0)
         return Refuse(err, error);
     return status;

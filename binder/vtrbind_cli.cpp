@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "binder/vtrbind_actions.h"
+#include "pc/utf8.h"
 
 namespace {
 
@@ -24,7 +25,9 @@ with DOCUMENT inside it. OUTPUT runs like vtrman and shows DOCUMENT.
   --encoding E       how DOCUMENT's characters are read: auto (the default),
                      utf-8 or cp437. auto reads valid UTF-8 that holds any
                      character beyond ASCII as UTF-8, anything else as code
-                     page 437 bytes
+                     page 437 bytes; a file that holds UTF-8 characters and
+                     also bytes that are not UTF-8 is a mistake, at its
+                     first such byte, until --encoding says which it is
   --markup           DOCUMENT is markup (see vtrbind-markup(5)): {hi} and
                      {lo}, {label NAME}, {choice D NAME}, {N} for byte N
   --view DOCUMENT    show DOCUMENT at once in a viewer, with colour scheme
@@ -35,7 +38,10 @@ with DOCUMENT inside it. OUTPUT runs like vtrman and shows DOCUMENT.
                      markers leading nowhere or not in the main menu
   --extract PROGRAM  write the document inside PROGRAM to standard output:
                      its bytes, or with --utf8 as UTF-8 text, or with
-                     --markup as markup; either binds back to the same bytes
+                     --markup as markup. The --utf8 and --markup forms bind
+                     back to the same bytes; the bytes themselves do too
+                     unless the document holds byte 10, which binding reads
+                     as a line end
   --help             show this help and exit
   --version          show the version and exit
 
@@ -49,7 +55,7 @@ and the menu marker 15 pass as their bytes. A document holds at most 62,999
 bytes and 6,998 lines, and a first line starting with #, f or p (the header
 line with the title) must end with a line end. Line numbers in findings
 count from the first line after the header line, as the viewer counts them;
-for markup they are the source's lines.
+for markup they are the source's lines. A DOCUMENT over 16 MiB is refused.
 
 OUTPUT is written through a temporary file and a rename, with the viewer's
 file mode: a refused, failed or interrupted run leaves it untouched. A
@@ -216,7 +222,7 @@ int RunVtrbind(std::span<const std::string> args, std::ostream& out, std::ostrea
     VtrbindOptions o;
     std::string error;
     if (!ParseVtrbindOptions(args, o, error)) {
-        err << "vtrbind: " << error << "\nTry 'vtrbind --help' for more information.\n";
+        err << "vtrbind: " << ShownUtf8(error) << "\nTry 'vtrbind --help' for more information.\n";
         return kExitUsage;
     }
     switch (o.action) {

@@ -25,9 +25,9 @@ const std::array<char32_t, 256> kCp437Glyphs = kGlyphTable;
 
 namespace {
 
-constexpr Utf8Char Encoded(char32_t cp)
+constexpr Utf8Bytes Encoded(char32_t cp)
 {
-    Utf8Char u;
+    Utf8Bytes u;
     auto put = [&u](char32_t bits) { u.bytes[u.length++] = static_cast<char>(bits); };
     if (cp < 0x80) {
         put(cp);
@@ -47,9 +47,9 @@ constexpr Utf8Char Encoded(char32_t cp)
     return u;
 }
 
-constexpr std::array<Utf8Char, 256> GlyphsInUtf8()
+constexpr std::array<Utf8Bytes, 256> GlyphsInUtf8()
 {
-    std::array<Utf8Char, 256> table{};
+    std::array<Utf8Bytes, 256> table{};
     for (std::size_t b = 0; b < table.size(); ++b)
         table[b] = Encoded(kGlyphTable[b]);
     return table;
@@ -57,9 +57,9 @@ constexpr std::array<Utf8Char, 256> GlyphsInUtf8()
 
 }  // namespace
 
-constexpr std::array<Utf8Char, 256> kCp437GlyphsUtf8 = GlyphsInUtf8();
+constexpr std::array<Utf8Bytes, 256> kCp437GlyphsUtf8 = GlyphsInUtf8();
 
-Utf8Char EncodeUtf8(char32_t cp)
+Utf8Bytes EncodeUtf8(char32_t cp)
 {
     return Encoded(cp);
 }

@@ -12,12 +12,12 @@
 extern const std::array<char32_t, 256> kCp437Glyphs;
 
 // The UTF-8 form of one code point: one to four bytes.
-struct Utf8Char {
+struct Utf8Bytes {
     std::array<char, 4> bytes{};
     std::uint8_t length = 0;
     std::string_view View() const { return {bytes.data(), length}; }
 };
-Utf8Char EncodeUtf8(char32_t code_point);
+Utf8Bytes EncodeUtf8(char32_t code_point);
 
 // Appends the UTF-8 form of a code point, or of byte's glyph, to out: a
 // ByteSink or a std::string.
@@ -27,7 +27,7 @@ void AppendUtf8(Out& out, char32_t code_point)
     out += EncodeUtf8(code_point).View();
 }
 // The UTF-8 form of every byte's glyph.
-extern const std::array<Utf8Char, 256> kCp437GlyphsUtf8;
+extern const std::array<Utf8Bytes, 256> kCp437GlyphsUtf8;
 
 template <typename Out>
 void AppendGlyphUtf8(Out& out, std::uint8_t byte)

@@ -1,7 +1,7 @@
 #include "host/term/terminal.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <span>
 
@@ -11,6 +11,7 @@
 #include "host/term/term_caps.h"
 #include "host/term/terminal_host.h"
 #include "host/term/tty.h"
+#include "pc/utf8.h"
 
 namespace {
 
@@ -30,8 +31,11 @@ std::string_view ProgramName(int argc, char** argv)
 
 int Refuse(std::string_view program, std::string_view reason)
 {
-    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(program.size()), program.data(),
-                 static_cast<int>(reason.size()), reason.data());
+    Refusal line;
+    AppendShownUtf8(line, program);
+    line += ": ";
+    AppendShownUtf8(line, reason);
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.Size()), line.View().data());
     return 1;
 }
 
@@ -155,10 +159,15 @@ int RunOnTerminal(int argc, char** argv, const TerminalOptions& options, void (*
     const DisplayProfile* profile = ChooseProfile(caps.colors, error);
     if (profile == nullptr)
         return Refuse(program, error.View());
-    if (!caps.described)
-        std::fprintf(stderr, "%.*s: the terminal type \"%s\" is not in the terminfo database; "
+    if (!caps.described) {
+        Refusal shown_program, shown_term;
+        AppendShownUtf8(shown_program, program);
+        AppendShownUtf8(shown_term, term);
+        std::fprintf(stderr, "%.*s: the terminal type \"%.*s\" is not in the terminfo database; "
                              "drawing it as a plain ANSI terminal of 8 colours\n",
-                     static_cast<int>(program.size()), program.data(), term);
+                     static_cast<int>(shown_program.Size()), shown_program.View().data(),
+                     static_cast<int>(shown_term.Size()), shown_term.View().data());
+    }
 
     IgnoreFileSizeSignal();
     TerminalHost host(caps, options, ColorModeFor(*profile, caps.colors), GlyphsFor(caps, term),

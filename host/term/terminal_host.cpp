@@ -71,18 +71,24 @@ TerminalHost::~TerminalHost()
     }
 }
 
-TerminalBytes TerminalHost::GiveBackBytes() const
+TerminalBytes GiveBackTerminalBytes(const TermCaps& caps, bool alternate_screen, bool title_pushed,
+                                    std::string_view exit_acs)
 {
     TerminalBytes bytes = "\x1b[m\x1b[r\x1b[?25h";
-    if (!traits_.glyphs.utf8)
-        bytes += traits_.glyphs.exit_acs.View();
-    if (options_.alternate_screen && caps_.alternate_scroll)
+    bytes += exit_acs;
+    if (alternate_screen && caps.alternate_scroll)
         bytes += "\x1b[?1007l";
-    if (title_pushed_)
+    if (title_pushed)
         bytes += "\x1b[23;0t";
-    if (options_.alternate_screen)
-        bytes += caps_.exit_alternate.Empty() ? kFallbackExitAlternate : caps_.exit_alternate.View();
+    if (alternate_screen)
+        bytes += caps.exit_alternate.Empty() ? kFallbackExitAlternate : caps.exit_alternate.View();
     return bytes;
+}
+
+TerminalBytes TerminalHost::GiveBackBytes() const
+{
+    return GiveBackTerminalBytes(caps_, options_.alternate_screen, title_pushed_,
+                                 traits_.glyphs.utf8 ? std::string_view() : traits_.glyphs.exit_acs.View());
 }
 
 // The bytes that take the terminal over: at the start, and again after a

@@ -80,6 +80,14 @@ private:
 // moment, so that a burst of them is drawn once.
 void SettleResize();
 
+// The bytes that give a terminal described by caps back to the shell:
+// renditions, scroll region and cursor as they were, the line-drawing set
+// left (exit_acs), the wheel's scroll mode undone, the title popped from the
+// title stack when title_pushed, and the main screen again when the program
+// ran on the alternate one.
+TerminalBytes GiveBackTerminalBytes(const TermCaps& caps, bool alternate_screen, bool title_pushed,
+                                    std::string_view exit_acs);
+
 // OSC 2 with title (code page 437) in UTF-8 or, outside a UTF-8 locale, in
 // ASCII, control characters left out; empty when nothing of it is left.
 using TitleText = ByteBuffer<1024>;

@@ -99,6 +99,33 @@ TEST(Encoding, AutoReadsUtf8OnlyWhenItIsUtf8BeyondAscii)
     EXPECT_EQ(ParseSourceEncoding("latin1"), std::nullopt);
 }
 
+// One stray byte in a UTF-8 file is named, not read as code page 437 text.
+TEST(Encoding, UnclearFilesNameTheirFirstByteThatIsNotUtf8)
+{
+    struct Case {
+        std::string bytes;
+        std::size_t line, column;  // 0: not unclear
+    } cases[] = {
+        {"fT\nCaf\xC3\xA9 au lait\nna\x82ve\n", 3, 3},
+        {"\x82 first, then \xC3\xA9", 1, 1},
+        {"\xC3\xA9\xC3\xA9\xFF", 1, 3},
+        {"Caf\x82 \xC9\xCD\xCD", 0, 0},  // code page 437 alone
+        // Code page 437's box corner CD BB is also valid UTF-8: unclear.
+        {"Caf\x82 \xC9\xCD\xBB", 1, 4},
+        {"Caf\xC3\xA9\n", 0, 0},           // UTF-8 alone
+        {"plain\n", 0, 0},
+    };
+    for (const Case& c : cases) {
+        const auto e = MixedEncodingError(Bytes(c.bytes));
+        ASSERT_EQ(e.has_value(), c.line != 0) << c.bytes;
+        if (!e)
+            continue;
+        EXPECT_EQ(e->line, c.line) << c.bytes;
+        EXPECT_EQ(e->column, c.column) << c.bytes;
+        EXPECT_NE(e->text.find("--encoding cp437"), std::string::npos) << e->text;
+    }
+}
+
 TEST(Encoding, DocumentAsUtf8BindsBackToEveryByte)
 {
     std::string every;

@@ -48,25 +48,48 @@ TEST(CheckDocument, HardLimitsAreErrors)
     } cases[] = {
         {Repeat(line80, 787) + std::string(39, 'y'), {}},  // 62,999 bytes
         {Repeat(line80, 787) + std::string(40, 'y'),
-         {"doc:788: error: document is 63,000 bytes; the limit is 62,999"}},
-        {Repeat(line80, 788), {"doc:788: error: document is 63,040 bytes; the limit is 62,999"}},
+         {"doc:788:40: error: document is 63,000 bytes; the limit is 62,999"}},
+        {Repeat(line80, 788), {"doc:788:40: error: document is 63,040 bytes; the limit is 62,999"}},
         {Repeat("\r", 6998), {}},
-        {Repeat("\r", 6999), {"doc:6999: error: document has 6,999 lines; the limit is 6,998"}},
+        {Repeat("\r", 6999), {"doc:6999:1: error: document has 6,999 lines; the limit is 6,998"}},
         // The header line is not counted, an unended last line is.
         {"#T\r" + Repeat("\r", 6998), {}},
-        {Repeat("\r", 6998) + "x", {"doc:6999: error: document has 6,999 lines; the limit is 6,998"}},
+        {Repeat("\r", 6998) + "x", {"doc:6999:1: error: document has 6,999 lines; the limit is 6,998"}},
         {"fTitle without end",
-         {"doc:title: error: header line (flag character 'f') has no line end; the title must "
+         {"doc:title:19: error: header line (flag character 'f') has no line end; the title must "
           "end with CR"}},
-        {"p", {"doc:title: error: header line (flag character 'p') has no line end; the title "
+        {"p", {"doc:title:2: error: header line (flag character 'p') has no line end; the title "
                "must end with CR"}},
         {"FTitle", {}},  // only #, f and p are flag characters
         {"#T\rone\rtwo \x05ZZZZZ\r",
-         {"doc:2: error: the bytes 5 ZZZZZ (style code 5, then ZZZZZ) are the viewer's record "
+         {"doc:2:5: error: the bytes 5 ZZZZZ (style code 5, then ZZZZZ) are the viewer's record "
           "marker; a document cannot hold them"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Findings(c.document), c.expected) << c.document.size() << " bytes";
+}
+
+// Past the record's limit the figures are still the whole document's, and
+// no line cut by the limit is measured.
+TEST(CheckDocument, FiguresCountTheWholeDocument)
+{
+    EXPECT_EQ(Findings("#T\r" + Repeat("x\r", 70001)),
+              (Lines{"doc:6999:1: error: document has 70,001 lines; the limit is 6,998",
+                     "doc:31499:1: error: document is 140,005 bytes; the limit is 62,999"}));
+    EXPECT_EQ(Findings("#T\r" + std::string(1000000, 'y') + "\r"),
+              Lines{"doc:1:62997: error: document is 1,000,004 bytes; the limit is 62,999"});
+}
+
+// The viewer keeps a target in a 16-bit word: 70000 leads to line 4464.
+TEST(CheckDocument, TargetsAreReadAsTheViewerReadsThem)
+{
+    EXPECT_EQ(Findings("#T\r\x0f" "70000\r" + Repeat("\r", 4463)),
+              Lines{"doc:1:1: warning: menu marker target 70000 is line 4464 to the viewer, which "
+                    "reads it as a 16-bit number"});
+    EXPECT_EQ(Findings("#T\r\x0f" "65536\r"),
+              (Lines{"doc:1:1: warning: menu marker target 65536 is line 0 to the viewer, which "
+                     "reads it as a 16-bit number",
+                     "doc:1:1: warning: menu marker target 0 is outside the document's lines 1..1"}));
 }
 
 TEST(CheckDocument, WarnsWhatAReaderWouldMiss)
@@ -84,17 +107,17 @@ TEST(CheckDocument, WarnsWhatAReaderWouldMiss)
         + "\x0f no digits\r";                       // line 8
     EXPECT_EQ(Findings(document),
               (Lines{
-                  "doc:2: warning: line is 81 columns wide; the screen shows 80",
-                  "doc:4: warning: line is 81 columns wide; the screen shows 80",
-                  "doc:5: warning: menu marker target 0 is outside the document's lines 1..8",
-                  "doc:6: warning: menu marker target 9 is outside the document's lines 1..8",
-                  "doc:7: warning: menu marker target has 7 digits; the viewer reads only the "
+                  "doc:2:81: warning: line is 81 columns wide; the screen shows 80",
+                  "doc:4:74: warning: line is 81 columns wide; the screen shows 80",
+                  "doc:5:1: warning: menu marker target 0 is outside the document's lines 1..8",
+                  "doc:6:1: warning: menu marker target 9 is outside the document's lines 1..8",
+                  "doc:7:1: warning: menu marker target has 7 digits; the viewer reads only the "
                   "first 5",
-                  "doc:7: warning: menu marker target 12345 is outside the document's lines 1..8",
-                  "doc:8: warning: menu marker has no target line digits",
+                  "doc:7:1: warning: menu marker target 12345 is outside the document's lines 1..8",
+                  "doc:8:1: warning: menu marker has no target line digits",
               }));
     EXPECT_EQ(Findings("#" + std::string(80, 'T') + "\r"),
-              Lines{"doc:title: warning: title is 80 columns wide; the title row shows 79"});
+              Lines{"doc:title:81: warning: title is 80 columns wide; the title row shows 79"});
 }
 
 TEST(CheckDocument, MarkersBeyondTheMainMenuAreWarned)
@@ -104,9 +127,9 @@ TEST(CheckDocument, MarkersBeyondTheMainMenuAreWarned)
         Repeat("\x0f" "1\r", 10) + Repeat("\r", 89) + "\x0f" "1\r";
     EXPECT_EQ(Findings(document),
               (Lines{
-                  "doc:10: warning: menu marker 10 is not a main-menu entry: the main menu holds "
+                  "doc:10:1: warning: menu marker 10 is not a main-menu entry: the main menu holds "
                   "the first 9",
-                  "doc:100: warning: menu marker is not a main-menu entry: only markers in lines "
+                  "doc:100:1: warning: menu marker is not a main-menu entry: only markers in lines "
                   "1 to 99 are",
               }));
 }

@@ -17,7 +17,7 @@ std::string Expanded(std::string_view source, SourceEncoding e = SourceEncoding:
     std::vector<SourceError> errors;
     ExpandMarkup(Bytes(source), e, out, errors);
     EXPECT_TRUE(errors.empty()) << errors[0].text;
-    return out.document;
+    return out.Text();
 }
 
 // Every mistake as "line:column: text", one a line.
@@ -90,9 +90,57 @@ TEST(Markup, EveryMistakeIsReportedWithLineAndColumn)
                                  "through a tag; write it as the line's first character\n"},
         // Columns count characters, not bytes.
         {"\xC3\xA9\xC3\xA9{x}\n\xE2\x82\xAC\n", "1:3: unknown tag {x}\n2:1: U+20AC '\xE2\x82\xAC' has no code page 437 character\n"},
+        // What the writer typed is quoted as UTF-8, from either encoding, and
+        // control characters as escapes that no terminal acts on.
+        {"{caf\xC3\xA9}\n", "1:1: unknown tag {caf\xC3\xA9}\n"},
+        {"{caf\x82}\n", "1:1: unknown tag {caf\xC3\xA9}\n"},
+        {"{\x1b]0;PWNED\x07}\n", "1:1: unknown tag {\\x1b]0;PWNED\\x07}\n"},
+        {"{line \x1b[2J}\n", "1:1: no line is labelled '\\x1b[2J'\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Errors(c.source), c.errors) << c.source;
+}
+
+// The viewer reads a target line number to its last digit: a digit written
+// after a choice or a marker's {line NAME} would change the target.
+TEST(Markup, ADigitAfterATargetLineNumberIsAMistake)
+{
+    const std::string join = " would join its target line number; write a tag that shows "
+                             "nothing, such as {lo}, between them\n";
+    struct Case {
+        std::string source, errors;
+    } cases[] = {
+        {"#T\n{choice 1 top}5 tips\n{label top}Top\n",
+         "2:15: a digit right after {choice 1 top}" + join},
+        {"#T\n{15}{line top}7\n{label top}Top\n", "2:15: a digit right after {line top}" + join},
+        {"#T\n{choice 1 top}{label x}{49}\n{label top}Top\n",
+         "2:24: a digit right after {choice 1 top}" + join},
+        {"#T\n{choice 1 top}{lo}5 tips\n{label top}Top\n", ""},
+        {"#T\n{choice 1 top}\n5 tips\n{label top}Top\n", ""},
+        // Visible digits: {line NAME} without a marker before it.
+        {"#T\nline {line top}5\n{label top}Top\n", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Errors(c.source), c.errors) << c.source;
+    EXPECT_EQ(Expanded("#T\n{choice 1 top}{lo}5 tips\n{label top}Top\n"),
+              "#T\r\x06" "1\x05\x0f" "2\x05" "5 tips\rTop\r");
+}
+
+// A source that expands far past the record keeps only what the record
+// holds, and counts the rest for the size error.
+TEST(Markup, ExpansionStopsKeepingAtTheRecordsLimit)
+{
+    std::string source = "#T\n";
+    for (int i = 0; i < 2000; ++i)
+        source += "{65*255}";
+    source += "\nend\n";
+    ExpandedMarkup out;
+    std::vector<SourceError> errors;
+    ExpandMarkup(Bytes(source), SourceEncoding::Auto, out, errors);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(out.document->size, 3u + 2000u * 255u + 1u + 4u);
+    EXPECT_EQ(out.document->line_ends, 3u);
+    EXPECT_EQ(out.Text().size(), kMaxDocumentBytes);
 }
 
 TEST(Markup, CheckedLinesKnowTheirSourceLines)

@@ -37,7 +37,7 @@ std::string BoundFromMarkup(std::string_view markup)
     std::vector<SourceError> errors;
     ExpandMarkup(Bytes(markup), SourceEncoding::Auto, out, errors);
     EXPECT_TRUE(errors.empty()) << errors[0].line << ":" << errors[0].column << ": " << errors[0].text;
-    return out.document;
+    return out.Text();
 }
 
 // Both ways out and back in give the document's bytes again.
@@ -73,6 +73,8 @@ TEST(RoundTrip, AwkwardDocuments)
         {"two targets with one name", "#T\r\x0f" "2\x0f" "3\rSame\rSame\r"},
         {"empty document", ""},
         {"empty lines only", "\r\r\r"},
+        {"a choice, a style code, a digit", "#T\r\x06" "1\x05\x0f" "2\x05" "5 tips\rTop\r"},
+        {"a marker's target, a style code, a digit", "#T\r\x0f" "2\x06" "7\x05\rTop\r"},
     };
     for (const Case& c : cases)
         ExpectRoundTrips(c.document, c.name);

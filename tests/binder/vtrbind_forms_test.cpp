@@ -73,7 +73,7 @@ TEST_F(Forms, MarkupBindsAndItsFindingsNameSourceLines)
                                        std::string(80, 'x') + "\r");
     std::string out;
     EXPECT_EQ(Vtrbind({"--check", "--markup", doc}, &out), 0);
-    EXPECT_EQ(out, doc + ":7: warning: line is 82 columns wide; the screen shows 80 (document line 4)\n");
+    EXPECT_EQ(out, doc + ":7: warning: line is 82 columns wide; the screen shows 80 (document line 4, column 81)\n");
     WriteFile(doc, "fGuide\n{choice 1 missing}. A\n");
     WriteFile(output, "previous");
     std::string err;
@@ -122,8 +122,11 @@ TEST_F(Forms, AnyFileCarryingASoundRecordGivesItsDocument)
     WriteFile(doc, damaged);
     EXPECT_EQ(Vtrbind({"--extract", doc}, &out, &err), 1);
     EXPECT_NE(err.find("length field reads 65535"), std::string::npos) << err;
-    EXPECT_EQ(Vtrbind({"--viewer", viewer, doc, output}, nullptr, &err), 1);
+    EXPECT_EQ(Vtrbind({"--encoding", "cp437", "--viewer", viewer, doc, output}, nullptr, &err), 1);
     EXPECT_NE(err.find("the limit is 62,999"), std::string::npos) << err;
+    // Read as auto, its random bytes hold UTF-8 sequences and bytes that are not.
+    EXPECT_EQ(Vtrbind({"--viewer", viewer, doc, output}, nullptr, &err), 1);
+    EXPECT_NE(err.find("is not UTF-8, though the file holds UTF-8 elsewhere"), std::string::npos) << err;
 }
 
 TEST(VtrbindOutput, WritesThatFailAreErrors)

@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tools_test_support.h"
+#include "binder/document_input.h"
 #include "viewer/document_image.h"
 
 namespace {
@@ -136,10 +138,10 @@ TEST_F(BindTest, RefusalsNameTheLimitAndLeaveOutputUntouched)
         std::string document, viewer_file, message;
     } cases[] = {
         {std::string(kMaxDocumentBytes + 1, 'x'), "",
-         "doc.txt:1: error: document is 63,000 bytes; the limit is 62,999"},
-        {std::string(6999, '\n'), "", "doc.txt:6999: error: document has 6,999 lines; the limit is 6,998"},
-        {"pNo line end", "", "doc.txt:title: error: header line (flag character 'p') has no line end"},
-        {"#T\n\x05ZZZZZ\n", "", "doc.txt:1: error: the bytes 5 ZZZZZ"},
+         "doc.txt:1:63000: error: document is 63,000 bytes; the limit is 62,999"},
+        {std::string(6999, '\n'), "", "doc.txt:6999:1: error: document has 6,999 lines; the limit is 6,998"},
+        {"pNo line end", "", "doc.txt:title:13: error: header line (flag character 'p') has no line end"},
+        {"#T\n\x05ZZZZZ\n", "", "doc.txt:1:1: error: the bytes 5 ZZZZZ"},
         {kSample, no_marker, "found 0 record markers (05 5A 5A 5A 5A 5A); a viewer has exactly 1"},
         {kSample, two_markers, "found 2 record markers (05 5A 5A 5A 5A 5A); a viewer has exactly 1"},
         {kSample, truncated, "no 63,011-byte record fits"},
@@ -211,12 +213,90 @@ TEST_F(BindTest, CheckReportsFindingsAndExitsOneOnErrors)
     EXPECT_EQ(out, "");
     WriteFile(doc, "#T\n\x0f" "7 nowhere\n" + std::string(81, 'x') + "\n");
     EXPECT_EQ(Vtrbind({"--check", doc}, &out), 0);
-    EXPECT_EQ(out, doc + ":1: warning: menu marker target 7 is outside the document's lines 1..2\n" +
-                       doc + ":2: warning: line is 81 columns wide; the screen shows 80\n");
+    EXPECT_EQ(out, doc + ":1:1: warning: menu marker target 7 is outside the document's lines 1..2\n" +
+                       doc + ":2:81: warning: line is 81 columns wide; the screen shows 80\n");
     WriteFile(doc, "fno end");
     EXPECT_EQ(Vtrbind({"--check", doc}, &out), 1);
-    EXPECT_EQ(out, doc + ":title: error: header line (flag character 'f') has no line end; the "
+    EXPECT_EQ(out, doc + ":title:8: error: header line (flag character 'f') has no line end; the "
                          "title must end with CR\n");
+}
+
+TEST_F(BindTest, ExtractedFormsBindBackAsTheHelpPromises)
+{
+    WriteFile(doc, "#T\nten:{10} and more\n");
+    ASSERT_EQ(Vtrbind({"--markup", "--viewer", viewer, doc, output}), 0);
+    const std::string bytes = Extracted(output);
+    ASSERT_EQ(bytes, "#T\rten:\n and more\r");
+    const std::string back = dir.File("back");
+    struct Form {
+        std::vector<std::string> extract, bind;
+        bool same;
+    } forms[] = {
+        {{"--utf8"}, {}, true},
+        {{"--markup"}, {"--markup"}, true},
+        // Binding reads byte 10 as a line end.
+        {{}, {}, false},
+    };
+    for (const Form& f : forms) {
+        std::vector<std::string> extract = {"--extract"};
+        extract.insert(extract.end(), f.extract.begin(), f.extract.end());
+        extract.push_back(output);
+        std::string text;
+        ASSERT_EQ(Vtrbind(extract, &text), 0);
+        WriteFile(doc, text);
+        std::vector<std::string> bind = f.bind;
+        bind.insert(bind.end(), {"--viewer", viewer, doc, back});
+        ASSERT_EQ(Vtrbind(bind), 0);
+        EXPECT_EQ(Extracted(back) == bytes, f.same) << testing::PrintToString(f.extract);
+    }
+    std::string help;
+    ASSERT_EQ(Vtrbind({"--help"}, &help), 0);
+    EXPECT_NE(help.find("unless the document holds byte 10"), std::string::npos) << help;
+}
+
+// Only up to 16 MiB is read; a larger file is refused, not cut short.
+TEST_F(BindTest, SourcesOverSixteenMebibytesAreRefused)
+{
+    const std::string comment = "{--} a comment line, left out of the document\n";
+    std::string source = "#T\n";
+    while (source.size() + comment.size() <= kReadLimit - 4)
+        source += comment;
+    source += std::string(kReadLimit - 4 - source.size(), '\n') + "end\n";
+    ASSERT_EQ(source.size(), kReadLimit);
+    WriteFile(doc, source);
+    std::string out, err;
+    EXPECT_EQ(Vtrbind({"--markup", "--check", doc}, &out, &err), 0) << out << err;
+    WriteFile(doc, source + "\n");
+    EXPECT_EQ(Vtrbind({"--markup", "--check", doc}, &out, &err), 1);
+    EXPECT_EQ(err, "vtrbind: " + doc + " holds more than 16 MiB (16,777,216 bytes), more than "
+                   "vtrbind reads\n");
+    EXPECT_EQ(Vtrbind({"--markup", "--viewer", viewer, doc, output}, &out, &err), 1);
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+TEST_F(BindTest, AFileOfUtf8WithAStrayByteIsAMistakeUnlessCp437IsSaid)
+{
+    WriteFile(doc, "fT\nCaf\xC3\xA9 au lait\nna\x82ve\n");
+    std::string out, err;
+    EXPECT_EQ(Vtrbind({"--viewer", viewer, doc, output}, &out, &err), 1);
+    EXPECT_EQ(err.rfind("vtrbind: " + doc + ":3:3: error: byte 0x82 is not UTF-8", 0), 0u) << err;
+    EXPECT_FALSE(std::filesystem::exists(output));
+    EXPECT_EQ(Vtrbind({"--encoding", "cp437", "--viewer", viewer, doc, output}), 0);
+    EXPECT_EQ(Extracted(output), "fT\rCaf\xC3\xA9 au lait\rna\x82ve\r");
+}
+
+// Names and arguments are shown as the user wrote them, but no control
+// character reaches the terminal.
+TEST_F(BindTest, MessagesShowControlCharactersAsEscapes)
+{
+    std::string out, err;
+    EXPECT_EQ(Vtrbind({"--check", dir.File("no\x1b]0;PWNED\x07such")}, &out, &err), 1);
+    EXPECT_NE(err.find("no\\x1b]0;PWNED\\x07such"), std::string::npos) << err;
+    EXPECT_EQ(Vtrbind({"--colors", "\x1b[2J", doc, output}, &out, &err), 2);
+    EXPECT_NE(err.find("not '\\x1b[2J'"), std::string::npos) << err;
+    WriteFile(doc, "#T\n{caf\xC3\xA9 \x1b[2J}\n");
+    EXPECT_EQ(Vtrbind({"--markup", "--check", doc}, &out, &err), 1);
+    EXPECT_EQ(out, doc + ":2:1: error: unknown tag {caf\xC3\xA9 \\x1b[2J}\n");
 }
 
 TEST(VtrbindCommandLine, BadCommandLinesExitTwo)

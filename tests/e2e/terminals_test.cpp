@@ -193,6 +193,20 @@ TEST(UnknownTerminal, DrawnAsAPlainAnsiTerminalOfEightColours)
     EscEndsWithZero(s);
 }
 
+// TERM is shown in the warning as the user set it, but as escapes where it
+// holds control characters, which would otherwise act on the terminal.
+TEST(UnknownTerminal, ItsNameIsShownWithoutControlCharacters)
+{
+    PtyOptions unknown;
+    unknown.term = "no-such\x1b]0;PWNED\x07";
+    PtySession s({kVtrman}, 80, 25, unknown);
+    ASSERT_TRUE(ShowsFirstScreen(s));
+    const std::string& err = s.StderrText();
+    EXPECT_NE(err.find("\"no-such\\x1b]0;PWNED\\x07\""), std::string::npos) << err;
+    EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
+    EscEndsWithZero(s);
+}
+
 struct Refusal {
     const char* name;
     std::vector<std::string> env;  // replacing the test's own

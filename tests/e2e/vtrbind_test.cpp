@@ -200,27 +200,85 @@ TEST_F(VtrbindE2e, ViewShowsMarkupAtOnceAndLeavesNoFile)
     EXPECT_EQ(s.RowText(2), "1. To the end");
     EXPECT_EQ(s.RowText(4), "\u2554\u2550\u2557 The end");
     EXPECT_TRUE(ShowsAttr(s, 1, 1, 0x1E));  // scheme 4 from the command line
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "tmp"), fs::directory_iterator()), 1);
+    EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "the viewer runs from a file in TMPDIR";
     s.Send("\x1b");
     ASSERT_TRUE(s.WaitForExit()) << s.ScreenText();
     EXPECT_EQ(s.ExitStatus(), 0);
     EXPECT_TRUE(fs::is_empty(dir / "tmp"));
 }
 
-TEST_F(VtrbindE2e, ViewIgnoresCtrlCWhileTheViewerRunsAndRemovesItsFile)
+// The viewer runs from no file that another user could replace: TMPDIR is
+// empty while it runs.
+TEST_F(VtrbindE2e, ViewIgnoresCtrlCWhileTheViewerRunsAndLeavesNoFile)
 {
     fs::create_directory(dir / "tmp");
     std::ofstream(dir / "script", std::ios::binary)
-        << ScriptViewer("echo \"$0 $1\" > " + Path("shown") + "; kill -INT $PPID; kill -QUIT $PPID; exit 3");
+        << ScriptViewer("echo \"$1:$(ls -A \"$TMPDIR\")\" > " + Path("shown") +
+                        "; kill -INT $PPID; kill -QUIT $PPID; exit 3");
     const int status = RunWithTmpdir({VTR_BUILD_DIR "/vtrbind", "--viewer", Path("script"), "--view",
                                       Path("example.txt"), "7"},
                                      Path("tmp"));
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 3);
-    const std::string shown = Slurp(Path("shown"));
-    EXPECT_EQ(shown.rfind(Path("tmp") + "/vtrbind-view-", 0), 0u) << shown;
-    EXPECT_EQ(shown.substr(shown.size() - 3), " 7\n");
+    EXPECT_EQ(Slurp(Path("shown")), "7:\n");
     EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+}
+
+// A viewer that notes its process id and then becomes the real one.
+std::string PidNotingViewer(const std::string& pid_file)
+{
+    return ScriptViewer("echo $$ > " + pid_file + "; exec " VTR_BUILD_DIR "/vtrman");
+}
+
+pid_t ReadPid(const std::string& path)
+{
+    return static_cast<pid_t>(std::stol(Slurp(path)));
+}
+
+// `kill -TSTP` of the viewer alone: it gives the terminal back and stops, and
+// vtrbind stops with it, so that the shell gets its prompt back; `fg` goes
+// on with both.
+TEST_F(VtrbindE2e, AStoppedViewerStopsVtrbindAndGoesOnWithIt)
+{
+    std::ofstream(dir / "script", std::ios::binary) << PidNotingViewer(Path("pid"));
+    PtyOptions options;
+    options.as_job = true;
+    PtySession s({VTR_BUILD_DIR "/vtrbind", "--viewer", Path("script"), "--view", Path("example.txt")},
+                 80, 25, options);
+    ASSERT_TRUE(s.WaitForText("Esc: quit")) << s.ScreenText() << s.StderrText();
+    ASSERT_TRUE(s.WaitForIdle(50));
+    const std::string screen = s.ScreenText();
+    kill(ReadPid(Path("pid")), SIGTSTP);
+    ASSERT_TRUE(s.WaitForStop()) << "vtrbind went on waiting";
+    EXPECT_EQ(s.SttyNow(), s.SttyBefore());
+    const std::size_t stopped = s.BytesReceived();
+    s.Signal(SIGCONT);
+    ASSERT_TRUE(s.WaitUntil([&] { return s.BytesReceived() > stopped && s.ScreenText() == screen; }))
+        << s.ScreenText();
+    s.Send("\x1b");
+    ASSERT_TRUE(s.WaitForExit()) << s.ScreenText();
+    EXPECT_EQ(s.ExitStatus(), 0);
+    EXPECT_EQ(s.SttyAfter(), s.SttyBefore());
+}
+
+// A viewer killed outright cannot give the terminal back; vtrbind puts the
+// modes back and leaves the alternate screen.
+TEST_F(VtrbindE2e, AKilledViewersTerminalIsPutBack)
+{
+    std::ofstream(dir / "script", std::ios::binary) << PidNotingViewer(Path("pid"));
+    PtySession s({VTR_BUILD_DIR "/vtrbind", "--viewer", Path("script"), "--view", Path("example.txt")});
+    ASSERT_TRUE(s.WaitForText("Esc: quit")) << s.ScreenText() << s.StderrText();
+    ASSERT_TRUE(s.WaitForIdle(50));
+    ASSERT_NE(s.SttyNow(), s.SttyBefore());
+    const std::size_t before = s.BytesReceived();
+    kill(ReadPid(Path("pid")), SIGKILL);
+    ASSERT_TRUE(s.WaitForExit()) << s.ScreenText();
+    EXPECT_EQ(s.ExitStatus(), 128 + SIGKILL);
+    EXPECT_EQ(s.SttyAfter(), s.SttyBefore());
+    const std::string given_back = s.Output().substr(before);
+    EXPECT_NE(given_back.find("\x1b[?1049l"), std::string::npos);
+    EXPECT_NE(given_back.find("\x1b[?25h"), std::string::npos);
+    EXPECT_EQ(s.ScreenText().find("Esc: quit"), std::string::npos) << "still on the alternate screen";
 }
 
 TEST_F(VtrbindE2e, ViewPassesTermAndHupToTheViewerThenEndsByThem)

@@ -151,7 +151,8 @@ void RoundTrips(std::span<const std::uint8_t> document)
         std::abort();
     ExpandedMarkup expanded;
     ExpandMarkup(Bytes(DocumentAsMarkup(document)), SourceEncoding::Auto, expanded, errors);
-    const auto expanded_bytes = Bytes(expanded.document);
+    const std::string expanded_text = expanded.Text();
+    const auto expanded_bytes = Bytes(expanded_text);
     if (!errors.empty() || !std::equal(expanded_bytes.begin(), expanded_bytes.end(),
                                        document.begin(), document.end()))
         std::abort();
