@@ -20,6 +20,8 @@ constexpr int kOut = STDOUT_FILENO;
 // key, unless ESCDELAY says otherwise.
 constexpr int kEscapeWaitMs = 25;
 constexpr int kLongestEscapeWaitMs = 10000;
+// A pause looks for a resize it missed this often.
+constexpr int kPauseSliceMs = 50;
 
 const char* const kFallbackEnterAlternate = "\x1b[?1049h";
 const char* const kFallbackExitAlternate = "\x1b[?1049l";
@@ -296,11 +298,18 @@ void TerminalHost::Bell(Pc&)
 
 // A pause in nanosleep, as tools that watch the program expect. A resize
 // interrupts it and is followed at once: the message of the pause stays on
-// the screen at the new size.
+// the screen at the new size. One whose signal came just before the pause
+// began is found after the slice of the pause it did not interrupt.
 void TerminalHost::Sleep(Pc& pc, int ms)
 {
-    timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(end - Clock::now());
+        if (left.count() <= 0)
+            return;
+        const auto slice = std::min<std::chrono::nanoseconds>(left, std::chrono::milliseconds(kPauseSliceMs));
+        const timespec wait{0, static_cast<long>(slice.count())};
+        nanosleep(&wait, nullptr);
         if (pc.active)
             FollowResize(pc);
     }

@@ -155,25 +155,9 @@ TEST_F(OutputSafety, AFileSizeLimitIsAnErrorAndLeavesNoTemporaryFile)
     EXPECT_EQ(Names(dir.path), (std::vector<std::string>{"notes.txt", "vtrman"}));
 }
 
-TEST_F(OutputSafety, ASignalRemovesTheGuardedFile)
-{
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        const std::string temp = dir.File(".vtrbind-guarded");
-        WriteFile(temp, "half a program");
-        const int status = InChild([&] {
-            GuardTemporaryFile(temp.c_str());
-            raise(sig);
-            return 0;
-        });
-        ASSERT_TRUE(WIFSIGNALED(status)) << sig;
-        EXPECT_EQ(WTERMSIG(status), sig);
-        EXPECT_FALSE(fs::exists(temp)) << sig;
-    }
-}
-
 // The signal comes while OUTPUT's temporary file stands beside it: the
 // program dies of it and takes the file along.
-TEST_F(OutputSafety, ASignalDuringTheSaveRemovesItsTemporaryFile)
+TEST_F(OutputSafety, ASignalRemovesTheGuardedFile)
 {
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         const int status = InChild([&] {
