@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -23,7 +24,7 @@ namespace {
 // full diff and scroll work runs, only the bytes go nowhere.
 class PresentingHost : public HeadlessHost {
 public:
-    PresentingHost() { InitPresenter(presenter, TerminalTraits{}, 25, [](std::string_view) {}); }
+    PresentingHost() { InitPresenter(presenter, TerminalTraits{}, 25, OutputSink{}); }
     void Present(Pc& pc) override
     {
         ++presents;
@@ -75,13 +76,21 @@ bool LoadDocument(const char* path, DocumentImage& image)
         return false;
     const std::size_t n = std::fread(text.data(), 1, text.size(), f);
     std::fclose(f);
+    // Each LF becomes a CR, or goes where a CR stands before it; the text
+    // between line ends is moved in one piece.
     std::size_t kept = 0;
-    char before = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const char c = text[i];
-        if (!(c == '\n' && before == '\r'))
-            text[kept++] = c == '\n' ? '\r' : c;
-        before = c;
+    std::size_t i = 0;
+    while (i < n) {
+        const void* lf = std::memchr(text.data() + i, '\n', n - i);
+        const std::size_t end = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) : n;
+        const bool after_cr = end > i && text[end - 1] == '\r';
+        std::memmove(text.data() + kept, text.data() + i, end - i);
+        kept += end - i;
+        if (lf == nullptr)
+            break;
+        if (!after_cr)
+            text[kept++] = '\r';
+        i = end + 1;
     }
     FillDocumentImage(image, std::string_view(text.data(), kept));
     return true;

@@ -32,7 +32,8 @@ double PresentMicros()
     HeadlessPc m;
     Presenter p;
     std::size_t bytes = 0;
-    InitPresenter(p, {}, 25, [&bytes](std::string_view b) { bytes += b.size(); });
+    InitPresenter(p, {}, 25, OutputSink{[](void* n, std::string_view b) { *static_cast<std::size_t*>(n) += b.size(); },
+                                        &bytes});
     PresentScreen(p, m.pc);
     constexpr int kRounds = 2000;
     const auto start = std::chrono::steady_clock::now();

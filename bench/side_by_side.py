@@ -336,7 +336,7 @@ def run_program(kind, argv, env, cwd, runs, quiet_ms):
 
 
 # The largest a bound document may be, in bytes.
-BOUND_FILE_TARGET = 300 * 1024
+BOUND_FILE_TARGET = 160 * 1024
 
 
 def ratio(a, b):

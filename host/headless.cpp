@@ -70,7 +70,7 @@ void HeadlessHost::PumpKeys(Pc& pc, int timeout_ms)
         return;
     }
     if (script.empty())
-        throw KeysExhausted{};
+        LeaveRun(pc, RunResult{-1, true});
     Deliver(pc, script.front());
     script.pop_front();
 }
@@ -87,7 +87,7 @@ bool HeadlessHost::WaitForFdOrKey(Pc& pc, int fd, short events, int timeout_ms)
                                         std::chrono::steady_clock::now() - start)
                                         .count());
         if (idle_ms > kIdleLimitMs)
-            throw KeysExhausted{};
+            LeaveRun(pc, RunResult{-1, true});
     }
     PumpKeys(pc, 0);
     return fd >= 0 && n > 0 && p.revents != 0;

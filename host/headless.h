@@ -45,7 +45,8 @@ public:
     // A real wait on fd (a FIFO or a child process is real), counted as one
     // non-blocking look at the keyboard. While a burst is due after a number
     // of looks it does not wait at all. Waiting for longer than
-    // kIdleLimitMs in all with no key to come throws KeysExhausted.
+    // kIdleLimitMs in all with no key to come ends the run as
+    // one whose keys ran out.
     bool WaitForFdOrKey(Pc& pc, int fd, short events, int timeout_ms) override;
     void Bell(Pc& pc) override;
     void Sleep(Pc& pc, int ms) override;

@@ -23,28 +23,45 @@ constexpr std::array<char32_t, 256> kGlyphTable = {
 
 const std::array<char32_t, 256> kCp437Glyphs = kGlyphTable;
 
-void AppendUtf8(std::string& out, char32_t cp)
+namespace {
+
+constexpr Utf8Bytes Encoded(char32_t cp)
 {
+    Utf8Bytes u;
+    auto put = [&u](char32_t bits) { u.bytes[u.length++] = static_cast<char>(bits); };
     if (cp < 0x80) {
-        out += static_cast<char>(cp);
+        put(cp);
     } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        put(0xC0 | (cp >> 6));
+        put(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        put(0xE0 | (cp >> 12));
+        put(0x80 | ((cp >> 6) & 0x3F));
+        put(0x80 | (cp & 0x3F));
     } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        put(0xF0 | (cp >> 18));
+        put(0x80 | ((cp >> 12) & 0x3F));
+        put(0x80 | ((cp >> 6) & 0x3F));
+        put(0x80 | (cp & 0x3F));
     }
+    return u;
 }
 
-void AppendGlyphUtf8(std::string& out, std::uint8_t byte)
+constexpr std::array<Utf8Bytes, 256> GlyphsInUtf8()
 {
-    AppendUtf8(out, kGlyphTable[byte]);
+    std::array<Utf8Bytes, 256> table{};
+    for (std::size_t b = 0; b < table.size(); ++b)
+        table[b] = Encoded(kGlyphTable[b]);
+    return table;
+}
+
+}  // namespace
+
+constexpr std::array<Utf8Bytes, 256> kCp437GlyphsUtf8 = GlyphsInUtf8();
+
+Utf8Bytes EncodeUtf8(char32_t cp)
+{
+    return Encoded(cp);
 }
 
 int Cp437FromUnicode(char32_t cp)

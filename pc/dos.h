@@ -4,9 +4,7 @@
 // numbers, environment, file search and full paths.
 
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "pc/pc.h"
 
@@ -39,14 +37,26 @@ void WriteLineEnd(Pc& pc, TextFile& f);  // CR LF
 // While it is not 0 further writes do nothing.
 std::uint16_t LastIoError(Pc& pc);
 
+// Ends the program with code through its host's end path (Host::End).
 [[noreturn]] void EndProgram(Pc& pc, int code);
 
 int ArgCount(const Pc& pc);
 ShortString ArgText(const Pc& pc, int n);
 // The same words of a command line given as a program's arguments, for a
 // program that runs without a Pc.
-int ArgWordCount(const std::vector<std::string>& args);
-ShortString ArgWord(const std::vector<std::string>& args, int n);
+int ArgWordCount(std::string_view command_line);
+ShortString ArgWord(std::string_view command_line, int n);
+// Makes args (strings or C strings) the machine's command line.
+template <typename Args>
+void SetArgs(Pc& pc, const Args& args)
+{
+    pc.dos.command_line.Clear();
+    for (const auto& arg : args) {
+        if (!pc.dos.command_line.Empty())
+            pc.dos.command_line += ' ';
+        pc.dos.command_line += std::string_view(arg);
+    }
+}
 
 struct ParsedInteger {
     std::int32_t value = 0;

@@ -3,11 +3,6 @@
 
 #include "pc/dos.h"
 
-void EndProgram(Pc&, int code)
-{
-    throw ProgramExit{code};
-}
-
 static bool IsArgSeparator(char c)
 {
     return static_cast<unsigned char>(c) <= ' ';
@@ -15,40 +10,38 @@ static bool IsArgSeparator(char c)
 
 // The command line as DOS gives it: the words of all arguments, split again
 // at blanks and control characters.
-static int ForEachArgWord(const std::vector<std::string>& args, int wanted, ShortString* out)
+static int ForEachArgWord(std::string_view line, int wanted, ShortString* out)
 {
     int n = 0;
-    for (const std::string& arg : args) {
-        std::size_t i = 0;
-        while (i < arg.size()) {
-            while (i < arg.size() && IsArgSeparator(arg[i]))
-                ++i;
-            std::size_t start = i;
-            while (i < arg.size() && !IsArgSeparator(arg[i]))
-                ++i;
-            if (i > start && ++n == wanted && out)
-                *out = std::string_view(arg).substr(start, i - start);
-        }
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && IsArgSeparator(line[i]))
+            ++i;
+        const std::size_t start = i;
+        while (i < line.size() && !IsArgSeparator(line[i]))
+            ++i;
+        if (i > start && ++n == wanted && out)
+            *out = std::string_view(line.data() + start, i - start);
     }
     return n;
 }
 
-int ArgWordCount(const std::vector<std::string>& args)
+int ArgWordCount(std::string_view command_line)
 {
-    return ForEachArgWord(args, -1, nullptr);
+    return ForEachArgWord(command_line, -1, nullptr);
 }
 
-ShortString ArgWord(const std::vector<std::string>& args, int n)
+ShortString ArgWord(std::string_view command_line, int n)
 {
     ShortString s;
     if (n >= 1)
-        ForEachArgWord(args, n, &s);
+        ForEachArgWord(command_line, n, &s);
     return s;
 }
 
-int ArgCount(const Pc& pc) { return ArgWordCount(pc.dos.args); }
+int ArgCount(const Pc& pc) { return ArgWordCount(pc.dos.command_line.View()); }
 
-ShortString ArgText(const Pc& pc, int n) { return ArgWord(pc.dos.args, n); }
+ShortString ArgText(const Pc& pc, int n) { return ArgWord(pc.dos.command_line.View(), n); }
 
 static int HexDigit(char c)
 {

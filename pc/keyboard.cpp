@@ -1,6 +1,7 @@
 #include "pc/keyboard.h"
 
 #include "pc/console.h"
+#include "pc/dos.h"
 
 void PushKey(Pc& pc, std::uint8_t ch, std::uint8_t scan)
 {
@@ -59,5 +60,5 @@ void PauseMs(Pc& pc, int ms)
 void CtrlBreak(Pc& pc)
 {
     ConsoleOut(pc, "^C\r\n");
-    throw ProgramExit{255};
+    EndProgram(pc, 255);
 }

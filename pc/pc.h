@@ -7,10 +7,9 @@
 // that two headless machines can live side by side in one test.
 
 #include <array>
+#include <csetjmp>
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "pc/types.h"
 #include "pc/window.h"
@@ -50,6 +49,25 @@ struct ScrollOp {
 
 struct Pc;
 
+struct RunResult {
+    int exit_code = 0;
+    bool keys_exhausted = false;  // ended because the key script ran out
+};
+
+// Where a run goes back to when it ends before its body returns: RunProgram
+// marks it, LeaveRun jumps to it. Nothing is unwound on the way, so the
+// code between holds only objects without destructors.
+struct RunEnd {
+    std::jmp_buf jump;
+    bool marked = false;
+    RunResult result;
+};
+
+// Back to the RunProgram that runs pc's program, with its result. Outside
+// a run there is nowhere to go back to, and the process aborts.
+[[noreturn]] void LeaveRun(Pc& pc, const RunResult& result);
+
+
 // The backend under the emulated PC: a real terminal or the headless one.
 class Host {
 public:
@@ -76,6 +94,11 @@ public:
     virtual void WritePlain(Pc& pc, std::string_view bytes) = 0;
     // Gives the display back as it was found. Called once at the end of a run.
     virtual void Release(Pc& pc) = 0;
+    // Ends the program with code (EndProgram, Ctrl-Break, a lost terminal).
+    // This one goes back to RunProgram with the code, which finishes the
+    // run. Defined here, so that the interface has no one file that owns
+    // its table of functions.
+    [[noreturn]] virtual void End(Pc& pc, int code) { LeaveRun(pc, RunResult{code, false}); }
 };
 
 constexpr int kCursorHiddenBit = 0x2000;  // CH bit 5 of the cursor shape
@@ -110,13 +133,14 @@ struct KeyboardState {
 
 struct DosState {
     std::uint16_t io_error = 0;  // LastIoError
-    std::vector<std::string> args;
+    // The program's arguments, one blank between them: DOS's command line.
+    PathText command_line;
     // What stands for LPT1: a device or file, or "|command" for a print
     // command. Empty: none was named, and the default order is tried at
     // each print (see ChoosePrinter).
-    std::string printer_path;
+    PathText printer_path;
     // The command that takes the job of the print run now open.
-    std::string job_command;
+    PathText job_command;
 };
 
 struct Pc {
@@ -135,6 +159,7 @@ struct Pc {
     std::uint16_t video_segment = 0xB800;  // VideoSegment
     bool retrace_wait = false;             // RetraceWait
     WindowState window;
+    RunEnd run_end;
 };
 
 // Prepares a machine with the given profile and screen height: blank display
@@ -156,36 +181,20 @@ inline void EnsureActive(Pc& pc)
         pc.host->Activate(pc);
 }
 
-// Ends the program: thrown by EndProgram and Ctrl-Break, caught by RunProgram.
-struct ProgramExit {
-    int code;
-};
-
-// Thrown by the headless host when a program waits for a key after its
-// script is used up, so that a test never hangs.
-struct KeysExhausted {};
-
-struct RunResult {
-    int exit_code = 0;
-    bool keys_exhausted = false;  // ended because the key script ran out
-};
+// The end of every run: shows the last frame and gives the display back.
+void FinishRun(Pc& pc);
 
 // Runs a program's body on pc: shows the last frame, gives the display back
-// and reports how the program ended.
+// and reports how the program ended. A host that ends the process itself
+// (the terminal's) never comes back here from EndProgram.
 template <typename Body>
 RunResult RunProgram(Pc& pc, Body&& body)
 {
-    RunResult result;
-    try {
+    pc.run_end.result = RunResult{};
+    pc.run_end.marked = true;
+    if (setjmp(pc.run_end.jump) == 0)
         body();
-    } catch (const ProgramExit& e) {
-        result.exit_code = e.code;
-    } catch (const KeysExhausted&) {
-        result.keys_exhausted = true;
-        result.exit_code = -1;
-    }
-    if (pc.active)
-        Present(pc);
-    pc.host->Release(pc);
-    return result;
+    pc.run_end.marked = false;
+    FinishRun(pc);
+    return pc.run_end.result;
 }

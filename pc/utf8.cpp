@@ -6,7 +6,8 @@
 
 namespace {
 
-void AppendEscaped(std::string& out, std::uint8_t byte)
+template <typename Out>
+void AppendEscaped(Out& out, std::uint8_t byte)
 {
     char hex[8];
     std::snprintf(hex, sizeof hex, "\\x%02x", byte);
@@ -46,11 +47,13 @@ Utf8Char DecodeUtf8Char(std::span<const std::uint8_t> text)
     return {cp, length};
 }
 
-std::string ShownUtf8(std::string_view bytes)
+namespace {
+
+template <typename Out>
+void AppendShown(Out& out, std::string_view bytes)
 {
     const std::span<const std::uint8_t> text(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                              bytes.size());
-    std::string out;
     for (std::size_t i = 0; i < text.size();) {
         const Utf8Char c = DecodeUtf8Char(text.subspan(i));
         const std::size_t length = c.length == 0 ? 1 : c.length;
@@ -58,15 +61,20 @@ std::string ShownUtf8(std::string_view bytes)
             for (std::size_t k = 0; k < length; ++k)
                 AppendEscaped(out, text[i + k]);
         else
-            out.append(bytes.substr(i, length));
+            out += Slice(bytes, i, length);
         i += length;
     }
-    return out;
 }
 
-std::string ShownCp437(std::string_view bytes)
+}  // namespace
+
+void AppendShownUtf8(ByteSink& out, std::string_view bytes)
 {
-    std::string out;
+    AppendShown(out, bytes);
+}
+
+void AppendShownCp437(ByteSink& out, std::string_view bytes)
+{
     for (const char ch : bytes) {
         const auto b = static_cast<std::uint8_t>(ch);
         if (b < 0x20 || b == 0x7F)
@@ -74,5 +82,4 @@ std::string ShownCp437(std::string_view bytes)
         else
             AppendGlyphUtf8(out, b);
     }
-    return out;
 }

@@ -35,6 +35,6 @@ void ChangeScreenHeight(Pc& pc, Row rows)
 
 void SetWindowTitle(Pc& pc, std::string_view title)
 {
-    pc.window.title.assign(title);
+    pc.window.title.Assign(title);
     pc.window.title_changed = true;
 }

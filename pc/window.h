@@ -4,7 +4,6 @@
 // it: the window's title, and a height that follows the window while the
 // program runs.
 
-#include <string>
 #include <string_view>
 
 #include "pc/types.h"
@@ -17,7 +16,7 @@ using ResizeHandler = void (*)(Pc& pc, Row old_rows, void* context);
 struct WindowState {
     ResizeHandler on_resize = nullptr;
     void* resize_context = nullptr;
-    std::string title;  // code page 437, as the program gave it
+    ShortString title;  // code page 437, as the program gave it
     bool title_changed = false;
 };
 

@@ -11,9 +11,10 @@ void FillDocumentImage(DocumentImage& d, std::string_view document)
     d.TextLength[1] = static_cast<std::uint8_t>(length >> 8);
     d.marker_length = 5;
     std::memset(d.marker, 'Z', sizeof d.marker);
-    std::memset(d.Text, ' ', sizeof d.Text);
     // An empty view may have no data at all, which memcpy must never be given.
-    std::copy_n(document.data(), n, d.Text);
+    if (n > 0)
+        std::memcpy(d.Text, document.data(), n);
+    std::memset(d.Text + n, ' ', sizeof d.Text - n);
     d.StoredBarAttr = 0x70;
     d.StoredBodyAttr = 0x9F;
     d.StoredHighlightAttr = 0x9E;

@@ -42,7 +42,7 @@ void RedrawField(LineField& f)
 {
     const std::uint8_t width = ShownWidth(f);
     ShortString s;
-    s.Assign(f.text.View().substr(0, width));
+    s.Assign(Head(f.text.View(), width));
     s.Append(RepeatChar(' ', static_cast<std::uint8_t>(width - s.Size())).View());
     WriteAt(*f.v.pc, f.startCol, f.row, ConsoleAttr(*f.v.pc), s.View());
 }
@@ -136,7 +136,7 @@ ShortString EditLine(Viewer& v, Col column, Row row, std::string_view initialTex
     LineField f{v, {}, ShortString(initialText), maxLength, 1, column, row};
     // No caller opens a field with more text than it can hold; were one to,
     // the field holds only what it can show.
-    f.text.Assign(initialText.substr(0, maxLength));
+    f.text.Assign(Head(initialText, maxLength));
     ConsoleAttr(pc) = kFieldAttr;
     CursorOn(pc);
     MoveCursor(pc, column, row);

@@ -1,5 +1,8 @@
 #include "viewer/viewer.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 bool IsFlagCharacter(std::uint8_t c) { return c == '#' || c == 'f' || c == 'p'; }
@@ -15,9 +18,12 @@ void ReadHeaderLine(Viewer& v)
     const std::uint8_t flag = TextAt(v, 1);
     if (ix.LastTextPos < 1 || !IsFlagCharacter(flag))
         return;
-    std::uint32_t p = 1;
-    while (p <= ix.LastTextPos && TextAt(v, p) != kCr)
-        ++p;
+    // Past the field every byte reads as a blank, never a CR.
+    const std::uint32_t scanned = std::min<std::uint32_t>(ix.LastTextPos, kTextCapacity);
+    const void* cr = std::memchr(v.doc->Text, kCr, scanned);
+    const std::uint32_t p =
+        cr != nullptr ? static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(cr) - v.doc->Text) + 1
+                      : ix.LastTextPos + 1u;
     ix.FirstTextPos = static_cast<TextPos>(p + 1);
     v.flags->FileAllowed = flag == 'f';
     v.flags->PrintAllowed = flag == 'p';
@@ -35,17 +41,29 @@ void BuildLineIndex(Viewer& v)
     constexpr std::uint32_t kLastLineEntry = kLineStartEntries - 1;
     std::uint32_t n = 1;
     ix.LineStart[1] = ix.FirstTextPos;
-    for (std::uint32_t p = ix.FirstTextPos; p <= ix.LastTextPos; ++p) {
-        const std::uint8_t c = TextAt(v, p);
-        if (c == kCr) {
-            if (n == kLastLineEntry)
+    // Past the field every byte reads as a blank: neither a CR nor a marker.
+    const std::uint32_t end = std::min<std::uint32_t>(ix.LastTextPos, kTextCapacity);
+    const std::uint8_t* text = v.doc->Text;  // position p is text[p - 1]
+    std::uint32_t p = ix.FirstTextPos;
+    while (p <= end) {
+        const void* found = std::memchr(text + p - 1, kCr, end - p + 1);
+        const std::uint32_t cr =
+            found != nullptr ? static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(found) - text) + 1
+                             : end + 1;
+        // The menu markers of this line, while they are still counted.
+        for (std::uint32_t m = p; n < 100 && flags.MenuCount < 9 && m < cr; ++m) {
+            const void* marker = std::memchr(text + m - 1, kMarker, cr - m);
+            if (marker == nullptr)
                 break;
-            ++n;
-            ix.LineStart[n] = static_cast<TextPos>(p + 1);
-        } else if (n < 100 && c == kMarker && flags.MenuCount < 9) {
+            m = static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(marker) - text) + 1;
             ++flags.MenuCount;
-            ix.MenuPos[flags.MenuCount] = static_cast<TextPos>(p);
+            ix.MenuPos[flags.MenuCount] = static_cast<TextPos>(m);
         }
+        if (found == nullptr || n == kLastLineEntry)
+            break;
+        ++n;
+        ix.LineStart[n] = static_cast<TextPos>(cr + 1);
+        p = cr + 1;
     }
     const bool open_last_line =
         ix.LastTextPos >= ix.FirstTextPos && TextAt(v, ix.LastTextPos) != kCr;

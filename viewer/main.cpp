@@ -2,8 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <vector>
+#include <span>
 
 #include "pc/dos.h"
 #include "host/term/terminal.h"
@@ -16,9 +15,21 @@
 // its output is piped; status 1 only when it cannot be written.
 static int WriteDocumentAsText()
 {
-    const std::string text = DocumentAsPlainText(g_document_image, LocaleIsUtf8());
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "vtrman: cannot write the document: %s\n", std::strerror(errno));
+    // The first failed write's error; later ones are not tried.
+    static int write_error = 0;
+    static ByteBuffer<16384> text;
+    text.SetSpill(
+        [](void*, std::string_view bytes) {
+            if (write_error == 0 && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
+                write_error = errno != 0 ? errno : EIO;
+        },
+        nullptr);
+    AppendDocumentAsPlainText(text, g_document_image, LocaleIsUtf8());
+    text.SpillAll();
+    if (write_error == 0 && std::fflush(stdout) != 0)
+        write_error = errno;
+    if (write_error != 0) {
+        std::fprintf(stderr, "vtrman: cannot write the document: %s\n", std::strerror(write_error));
         return 1;
     }
     return 0;
@@ -36,8 +47,13 @@ int main(int argc, char** argv)
     if (!StandardOutputIsTerminal()) {
         // The colour number is checked as on a terminal, so a bad one says
         // so instead of the document coming out.
-        const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
-        if (ColorNumberRefused(ArgWordCount(args), ArgWord(args, 1).View())) {
+        PathText command_line;
+        for (char* arg : std::span<char* const>(argv + std::min(argc, 1), argv + argc)) {
+            if (!command_line.Empty())
+                command_line += ' ';
+            command_line += arg;
+        }
+        if (ColorNumberRefused(ArgWordCount(command_line.View()), ArgWord(command_line.View(), 1).View())) {
             std::fwrite(kValidColoursText.data(), 1, kValidColoursText.size(), stdout);
             return std::fflush(stdout) == 0 ? 0 : 1;
         }

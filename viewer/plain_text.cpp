@@ -3,7 +3,7 @@
 #include "pc/cp437.h"
 #include "viewer/viewer.h"
 
-static void AppendByte(std::string& out, std::uint8_t c, bool utf8)
+static void AppendByte(ByteSink& out, std::uint8_t c, bool utf8)
 {
     if (c >= 0x20 && c < 0x7F)
         out += static_cast<char>(c);
@@ -13,12 +13,11 @@ static void AppendByte(std::string& out, std::uint8_t c, bool utf8)
         out += Cp437NearestAscii(c);
 }
 
-std::string DocumentAsPlainText(const DocumentImage& d, bool utf8)
+void AppendDocumentAsPlainText(ByteSink& out, const DocumentImage& d, bool utf8)
 {
     std::size_t length = GetTextLength(d);
     std::size_t last = length == 0 ? 0 : (length - 1 < kTextCapacity ? length - 1 : kTextCapacity);
     std::size_t pos = 0;  // 0-based here
-    std::string out;
     bool header = last > 0 && (d.Text[0] == '#' || d.Text[0] == 'f' || d.Text[0] == 'p');
     if (header)
         pos = 1;
@@ -32,7 +31,7 @@ std::string DocumentAsPlainText(const DocumentImage& d, bool utf8)
         }
         line_open = true;
         if (c == kTab) {
-            out.append(8, ' ');
+            out += "        ";
         } else if (c == kMarker) {
             while (pos < last && d.Text[pos] >= '0' && d.Text[pos] <= '9')
                 ++pos;
@@ -42,5 +41,4 @@ std::string DocumentAsPlainText(const DocumentImage& d, bool utf8)
     }
     if (line_open)
         out += '\n';
-    return out;
 }

@@ -23,7 +23,7 @@ Attr PromptAttr() { return MakeAttr(14, 1); }
 // Writes text at column 1 of the bottom row, kept inside the row.
 void WriteBottomRow(Viewer& v, Attr attr, std::string_view text)
 {
-    WriteAt(*v.pc, 1, v.ScreenRows, attr, text.substr(0, 80));
+    WriteAt(*v.pc, 1, v.ScreenRows, attr, Head(text, 80));
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
-#include <string>
 #include <termios.h>
 #include <unistd.h>
 
@@ -48,8 +47,8 @@ void RestoreTerminalAfterChild()
         return;
     tcsetattr(g_noted.fd, TCSADRAIN, &g_noted.modes);
     TermCaps caps;
-    std::string error;
+    ByteBuffer<1024> error;
     if (!LoadTermCaps(std::getenv("TERM"), caps, error))
         caps = TermCaps{};
-    WriteAll(g_noted.fd, GiveBackTerminalBytes(caps, true, caps.window_title, caps.exit_acs));
+    WriteAll(g_noted.fd, GiveBackTerminalBytes(caps, true, caps.window_title, caps.exit_acs.View()).View());
 }

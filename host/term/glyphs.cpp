@@ -42,7 +42,7 @@ bool Printable(char c) { return c > ' ' && c < 0x7F; }
 bool XtermAlike(std::string_view term)
 {
     return std::any_of(kXtermAlikes.begin(), kXtermAlikes.end(),
-                       [term](std::string_view prefix) { return term.starts_with(prefix); });
+                       [term](std::string_view prefix) { return StartsWith(term, prefix); });
 }
 
 GlyphSet LineDrawingGlyphs(std::string_view acsc, std::string_view smacs, std::string_view rmacs,
@@ -75,7 +75,7 @@ char LineDrawingChar(std::uint8_t byte)
     return 0;
 }
 
-void AppendTerminalGlyph(std::string& out, const GlyphSet& set, int& acs_state, std::uint8_t byte)
+void AppendTerminalGlyph(ByteSink& out, const GlyphSet& set, int& acs_state, std::uint8_t byte)
 {
     if (set.utf8) {
         AppendGlyphUtf8(out, byte);
@@ -85,13 +85,13 @@ void AppendTerminalGlyph(std::string& out, const GlyphSet& set, int& acs_state, 
     const char shown = line != 0 ? set.acs[static_cast<std::size_t>(line)] : 0;
     if (shown != 0) {
         if (acs_state != 1)
-            out += set.enter_acs;
+            out += set.enter_acs.View();
         acs_state = 1;
         out += shown;
         return;
     }
-    if (acs_state != 0 && !set.enter_acs.empty())
-        out += set.exit_acs;
+    if (acs_state != 0 && !set.enter_acs.Empty())
+        out += set.exit_acs.View();
     acs_state = 0;
     out += Cp437NearestAscii(byte);
 }

@@ -7,13 +7,17 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 #include <string_view>
+
+#include "pc/types.h"
+
+// A terminal control string from the terminfo description.
+using TermString = ByteBuffer<256>;
 
 struct GlyphSet {
     bool utf8 = true;
-    std::string enter_acs;  // smacs; empty: no line-drawing set
-    std::string exit_acs;   // rmacs
+    TermString enter_acs;  // smacs; empty: no line-drawing set
+    TermString exit_acs;   // rmacs
     // VT100 line-drawing character -> the printable byte the terminal shows
     // it for while the set is on; 0 where it has none.
     std::array<char, 128> acs{};
@@ -35,4 +39,4 @@ char LineDrawingChar(std::uint8_t byte);
 
 // Appends byte's glyph as the terminal is to show it. acs_state is the
 // terminal's line-drawing mode as far as it is known: -1 unknown, 0 off, 1 on.
-void AppendTerminalGlyph(std::string& out, const GlyphSet& set, int& acs_state, std::uint8_t byte);
+void AppendTerminalGlyph(ByteSink& out, const GlyphSet& set, int& acs_state, std::uint8_t byte);

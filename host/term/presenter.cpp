@@ -66,8 +66,13 @@ int EraseBlankRun(Presenter& p, const Pc& pc, int col, int row)
     const Attr attr = VideoAttr(pc, col, row);
     MoveCursorTo(p, col, row);
     SetAttr(p, attr, pc.bios.blink);
-    p.out += ErasesToLineEnd(p, col, run) ? std::string("\x1b[K")
-                                           : "\x1b[" + std::to_string(run) + 'X';
+    if (ErasesToLineEnd(p, col, run)) {
+        p.out += "\x1b[K";
+    } else {
+        p.out += "\x1b[";
+        p.out.AppendNumber(run);
+        p.out += 'X';
+    }
     std::fill_n(p.shadow.begin() + static_cast<long>(ShadowIndex(col, row)), run,
                 ShadowCell(' ', attr));
     return run;
@@ -83,7 +88,7 @@ void ReachCell(Presenter& p, const Pc& pc, int col, int row)
     const Attr gap_attr = VideoAttr(pc, p.cur_col, row);
     if (gap_attr != p.cur_attr && gap_attr != VideoAttr(pc, col, row))
         return MoveCursorTo(p, col, row);
-    std::string gap;
+    ByteBuffer<Presenter::kCols * 8> gap;
     int acs_state = p.acs_state;
     for (int c = p.cur_col; c < col; ++c) {
         if (VideoAttr(pc, c, row) != gap_attr ||
@@ -91,10 +96,10 @@ void ReachCell(Presenter& p, const Pc& pc, int col, int row)
             return MoveCursorTo(p, col, row);
         AppendTerminalGlyph(gap, p.term.glyphs, acs_state, VideoChar(pc, c, row));
     }
-    if (gap.size() > MoveCost(p, col, row))
+    if (gap.Size() > MoveCost(p, col, row))
         return MoveCursorTo(p, col, row);
     SetAttr(p, gap_attr, pc.bios.blink);
-    p.out += gap;
+    p.out += gap.View();
     p.acs_state = acs_state;
     p.cur_col = col;
 }
@@ -242,16 +247,26 @@ int ErasableRun(const Presenter& p, const Pc& pc, int col, int row)
     return ErasePaints(p, pc, attr) ? run : 0;
 }
 
+// The presenter's output buffer spills here: to the sink, counted.
+static void SendToSink(void* presenter, std::string_view bytes)
+{
+    Presenter& p = *static_cast<Presenter*>(presenter);
+    p.bytes_sent += bytes.size();
+    if (p.sink.write != nullptr)
+        p.sink.write(p.sink.context, bytes);
+}
+
 void InitPresenter(Presenter& p, const TerminalTraits& term, Row rows, OutputSink sink)
 {
-    p.sink = std::move(sink);
+    p.sink = sink;
+    p.out.SetSpill(SendToSink, &p);
     p.term = term;
     p.rows = rows;
     p.cursor_visible = -1;
     p.rendition_known = false;
     p.cur_attr = -1;
     p.bytes_sent = 0;
-    p.out.clear();
+    p.out.Clear();
     InvalidateScreen(p);
 }
 
@@ -310,7 +325,7 @@ void PresentScreen(Presenter& p, Pc& pc)
     // Between updates the terminal stays in its ordinary character set, so
     // that nothing else written to it comes out as line drawing.
     if (p.acs_state == 1) {
-        p.out += p.term.glyphs.exit_acs;
+        p.out += p.term.glyphs.exit_acs.View();
         p.acs_state = 0;
     }
     PresentCursor(p, pc);
@@ -319,10 +334,5 @@ void PresentScreen(Presenter& p, Pc& pc)
 
 void FlushOutput(Presenter& p)
 {
-    if (p.out.empty())
-        return;
-    p.bytes_sent += p.out.size();
-    if (p.sink)
-        p.sink(p.out);
-    p.out.clear();
+    p.out.SpillAll();
 }

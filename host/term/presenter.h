@@ -6,8 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
-#include <string>
 #include <string_view>
 
 #include "pc/cp437.h"
@@ -15,7 +13,11 @@
 #include "host/term/glyphs.h"
 #include "host/term/rendition.h"
 
-using OutputSink = std::function<void(std::string_view)>;
+// Where the presenter's bytes go: write(context, bytes), or nowhere.
+struct OutputSink {
+    void (*write)(void* context, std::string_view bytes) = nullptr;
+    void* context = nullptr;
+};
 
 // What the presenter knows of the terminal it draws on.
 struct TerminalTraits {
@@ -52,7 +54,9 @@ struct Presenter {
     int acs_state = -1;  // line-drawing set: -1 unknown, 0 off, 1 on
 
     std::uint64_t bytes_sent = 0;  // everything handed to the sink
-    std::string out;
+    // The bytes of the update being made. A frame larger than this (a
+    // window of hundreds of rows) goes out in more than one write.
+    ByteBuffer<32768> out;
 };
 
 // Prepares p to draw H rows on a terminal with traits term; the first
@@ -64,7 +68,7 @@ void InvalidateScreen(Presenter& p);
 // Sends what changed in pc's video memory and cursor since the last update;
 // sends the pending console scrolls as terminal scrolls and clears them.
 void PresentScreen(Presenter& p, Pc& pc);
-// Hands the collected bytes to the sink.
+// Hands the collected bytes to the sink; out spills there by itself.
 void FlushOutput(Presenter& p);
 
 // The shadow cell value of a character and attribute.

@@ -32,7 +32,7 @@ int Digits(int n)
 // Bytes of CSI n final, where n = 1 is left out.
 int CsiCost(int n) { return 3 + (n == 1 ? 0 : Digits(n)); }
 
-void AppendNumber(std::string& out, int n)
+void AppendNumber(ByteSink& out, int n)
 {
     char digits[12];
     int len = 0;
@@ -44,7 +44,7 @@ void AppendNumber(std::string& out, int n)
         out += digits[--len];
 }
 
-void AppendCsi(std::string& out, int n, char final_byte)
+void AppendCsi(ByteSink& out, int n, char final_byte)
 {
     out += "\x1b[";
     if (n != 1)
@@ -97,7 +97,7 @@ Move CheapestMove(const Presenter& p, int col, int row)
     return best;
 }
 
-void AppendMove(std::string& out, const Move& m, int col, int row)
+void AppendMove(ByteSink& out, const Move& m, int col, int row)
 {
     switch (m.kind) {
     case MoveKind::kNone: break;
@@ -113,14 +113,14 @@ void AppendMove(std::string& out, const Move& m, int col, int row)
         break;
     case MoveKind::kReturn: out += '\r'; break;
     case MoveKind::kForward: AppendCsi(out, m.n, 'C'); break;
-    case MoveKind::kBackspace: out.append(static_cast<std::size_t>(m.n), '\b'); break;
+    case MoveKind::kBackspace: out.Append(static_cast<std::size_t>(m.n), '\b'); break;
     case MoveKind::kBack: AppendCsi(out, m.n, 'D'); break;
     case MoveKind::kColumn: AppendCsi(out, m.n, 'G'); break;
     case MoveKind::kRowAbs: AppendCsi(out, m.n, 'd'); break;
     case MoveKind::kLineFeeds:
         if (col == 1 && m.cost > m.n)
             out += '\r';
-        out.append(static_cast<std::size_t>(m.n), '\n');
+        out.Append(static_cast<std::size_t>(m.n), '\n');
         break;
     }
 }

@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <array>
-#include <string>
 
 #include "host/term/presenter_ops.h"
 
@@ -41,7 +40,10 @@ void SendScroll(Presenter& p, int top, int bottom, int count, bool down)
 {
     SetRegion(p, top, bottom);
     if (p.term.scroll_n) {
-        p.out += "\x1b[" + (count == 1 ? std::string() : std::to_string(count)) + (down ? 'T' : 'S');
+        p.out += "\x1b[";
+        if (count != 1)
+            p.out.AppendNumber(count);
+        p.out += down ? 'T' : 'S';
         return;
     }
     const int col = p.cur_col != 0 ? p.cur_col : 1;
@@ -72,16 +74,16 @@ void ScrollRows(Presenter& p, const Pc& pc, int top, int bottom, int count, bool
 std::size_t ScrollCost(const Presenter& p, const Pc& pc, int top, int bottom, int count,
                        Attr incoming)
 {
-    std::string sgr;
+    ByteBuffer<64> sgr;
     if (ErasePaints(p, pc, incoming) && !(p.rendition_known && p.cur_attr == incoming))
         AppendSgr(sgr, p.rendition_known ? &p.rendition : nullptr,
                   RenditionOf(incoming, p.term.color_mode, pc.bios.blink));
-    std::size_t cost = sgr.size();
+    std::size_t cost = sgr.Size();
     if (top != p.region_top || bottom != p.region_bottom)
         cost += top == 1 && bottom == p.term.rows ? 3 : 8;
     constexpr std::size_t kAbsoluteMove = 6;  // after DECSTBM the cursor place is unknown
     if (p.term.scroll_n)
-        cost += count == 1 ? 3 : 3 + std::to_string(count).size();
+        cost += count == 1 ? 3 : 3 + (count >= 100 ? 3 : count >= 10 ? 2 : 1);
     else
         cost += kAbsoluteMove + static_cast<std::size_t>(count) * 2;
     return cost;

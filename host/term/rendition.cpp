@@ -31,20 +31,23 @@ Rendition MonoRendition(Attr attr, bool blink)
     return r;
 }
 
-void AddParam(std::string& params, int value)
+// SGR parameters: a dozen numbers of up to three digits at most.
+using SgrParams = ByteBuffer<64>;
+
+void AddParam(SgrParams& params, int value)
 {
-    if (!params.empty())
+    if (!params.Empty())
         params += ';';
-    params += std::to_string(value);
+    params.AppendNumber(value);
 }
 
 int FgCode(int ansi) { return ansi < 8 ? 30 + ansi : 90 + ansi - 8; }
 int BgCode(int ansi) { return ansi < 8 ? 40 + ansi : 100 + ansi - 8; }
 
 // Parameters that set every part of to after a reset (SGR 0).
-std::string FullParams(const Rendition& to)
+SgrParams FullParams(const Rendition& to)
 {
-    std::string p = "0";
+    SgrParams p = "0";
     if (to.bold) AddParam(p, 1);
     if (to.underline) AddParam(p, 4);
     if (to.blink) AddParam(p, 5);
@@ -58,9 +61,9 @@ std::string FullParams(const Rendition& to)
 }
 
 // Parameters that change only what differs from the terminal's rendition.
-std::string DeltaParams(const Rendition& from, const Rendition& to)
+SgrParams DeltaParams(const Rendition& from, const Rendition& to)
 {
-    std::string p;
+    SgrParams p;
     if (from.bold != to.bold) AddParam(p, to.bold ? 1 : 22);
     if (from.underline != to.underline) AddParam(p, to.underline ? 4 : 24);
     if (from.blink != to.blink) AddParam(p, to.blink ? 5 : 25);
@@ -102,19 +105,19 @@ bool EraseMatches(const Rendition& r)
     return !r.underline && !r.reverse;
 }
 
-void AppendSgr(std::string& out, const Rendition* from, const Rendition& to)
+void AppendSgr(ByteSink& out, const Rendition* from, const Rendition& to)
 {
     if (from != nullptr && *from == to)
         return;
-    std::string params = FullParams(to);
+    SgrParams params = FullParams(to);
     if (from != nullptr) {
-        std::string delta = DeltaParams(*from, to);
-        if (delta.size() < params.size())
+        const SgrParams delta = DeltaParams(*from, to);
+        if (delta.Size() < params.Size())
             params = delta;
     }
     if (params == "0")
-        params.clear();
+        params.Clear();
     out += "\x1b[";
-    out += params;
+    out += params.View();
     out += 'm';
 }

@@ -4,7 +4,6 @@
 // monochrome adapter's underline, reverse and invisible cells.
 
 #include <cstdint>
-#include <string>
 
 #include "pc/types.h"
 
@@ -38,4 +37,4 @@ bool EraseMatches(const Rendition& r);
 
 // Appends one SGR sequence that turns from into to; from == nullptr means the
 // terminal's rendition is unknown. Appends nothing when they are equal.
-void AppendSgr(std::string& out, const Rendition* from, const Rendition& to);
+void AppendSgr(ByteSink& out, const Rendition* from, const Rendition& to);

@@ -68,13 +68,13 @@ constexpr std::array<NamedKeyString, 46> kKeyCapabilities = {{
 }};
 
 // A string capability, or empty when the terminal lacks it.
-std::string StringCap(const TerminfoEntry& entry, std::string_view name)
+std::string_view StringCap(const TerminfoEntry& entry, std::string_view name)
 {
-    return std::string(TerminfoString(entry, name));
+    return TerminfoString(entry, name);
 }
 
 // A string capability as it is sent to the terminal.
-std::string SentCap(const TerminfoEntry& entry, std::string_view name)
+TermString SentCap(const TerminfoEntry& entry, std::string_view name)
 {
     return WithoutPadding(TerminfoString(entry, name));
 }
@@ -84,7 +84,7 @@ std::string SentCap(const TerminfoEntry& entry, std::string_view name)
 // starts with anything else.
 std::size_t PaddingLength(std::string_view cap)
 {
-    if (!cap.starts_with("$<"))
+    if (!StartsWith(cap, "$<"))
         return 0;
     const auto digits_from = [&](std::size_t i) {
         while (i < cap.size() && cap[i] >= '0' && cap[i] <= '9')
@@ -102,7 +102,7 @@ std::size_t PaddingLength(std::string_view cap)
 
 void LoadKeyStrings(TermCaps& caps, const TerminfoEntry& entry, std::string_view term)
 {
-    caps.keys.rxvt_function_keys = term.starts_with("rxvt") || term.starts_with("urxvt");
+    caps.keys.rxvt_function_keys = StartsWith(term, "rxvt") || StartsWith(term, "urxvt");
     for (const NamedKeyString& k : kKeyCapabilities) {
         // rxvt's F11 and F12 are also its Shift-F1 and Shift-F2: the PC
         // programs use the latter.
@@ -113,8 +113,9 @@ void LoadKeyStrings(TermCaps& caps, const TerminfoEntry& entry, std::string_view
     if (!caps.keys.rxvt_function_keys) {
         // kf13..kf22 are the shifted F1..F10 where terminals follow xterm.
         for (int i = 0; i < 10; ++i) {
-            const std::string name = "kf" + std::to_string(13 + i);
-            AddKeyString(caps.keys, StringCap(entry, name),
+            ByteBuffer<8> name = "kf";
+            name.AppendNumber(13 + i);
+            AddKeyString(caps.keys, StringCap(entry, name.View()),
                          NamedKeyCode(static_cast<NamedKey>(static_cast<int>(NamedKey::kF1) + i),
                                       Modifier::kShift));
         }
@@ -154,9 +155,9 @@ void LoadPlainAnsi(TermCaps& caps)
 
 }  // namespace
 
-std::string WithoutPadding(std::string_view cap)
+TermString WithoutPadding(std::string_view cap)
 {
-    std::string sent;
+    TermString sent;
     while (!cap.empty()) {
         const std::size_t delay = PaddingLength(cap);
         if (delay > 0) {
@@ -174,23 +175,30 @@ void SetFamilyFeatures(TermCaps& caps, std::string_view term, bool xterm_flag)
     caps.alternate_scroll = xterm_flag;
     caps.window_title = xterm_flag;
     for (const FamilyFeatures& f : kFamilies) {
-        if (!term.starts_with(f.prefix))
+        if (!StartsWith(term, f.prefix))
             continue;
         caps.alternate_scroll = caps.alternate_scroll || f.alternate_scroll;
         caps.window_title = caps.window_title || f.window_title;
     }
 }
 
-bool LoadTermCaps(const char* term, TermCaps& caps, std::string& error)
+// The reason a terminal that cannot address the cursor is refused.
+static void CannotMove(ByteSink& error, const char* term)
+{
+    error += "the terminal type \"";
+    error += term;
+    error += "\" cannot move the cursor";
+}
+
+bool LoadTermCaps(const char* term, TermCaps& caps, ByteSink& error)
 {
     if (term == nullptr || *term == '\0') {
-        error = "TERM is not set: cannot tell what the terminal understands";
+        error += "TERM is not set: cannot tell what the terminal understands";
         return false;
     }
-    const std::string cannot_move = std::string("the terminal type \"") + term + "\" cannot move the cursor";
     // dumb is refused even where the database lacks it.
     if (std::strcmp(term, "dumb") == 0) {
-        error = cannot_move;
+        CannotMove(error, term);
         return false;
     }
     // Where the terminal is unknown or its description unusable, the
@@ -202,7 +210,7 @@ bool LoadTermCaps(const char* term, TermCaps& caps, std::string& error)
     }
     caps.cursor_addressing = !TerminfoString(entry, "cup").empty();
     if (!caps.cursor_addressing) {
-        error = cannot_move;
+        CannotMove(error, term);
         return false;
     }
     caps.colors = TerminfoNumber(entry, "colors");

@@ -3,9 +3,9 @@
 // What the terminal description (terminfo) tells about the TERM in use:
 // the things terminals differ in. Drawing itself uses ECMA-48 sequences.
 
-#include <string>
 #include <string_view>
 
+#include "host/term/glyphs.h"
 #include "host/term/key_decoder.h"
 
 struct TermCaps {
@@ -16,12 +16,12 @@ struct TermCaps {
     bool bce = false;           // background colour erase
     bool cursor_addressing = false;
     bool scroll_n = false;      // parameterised scroll (SU / SD)
-    std::string enter_alternate;  // smcup
-    std::string exit_alternate;   // rmcup
-    std::string acsc_pairs;        // acsc: VT100 line-drawing pairs
-    std::string enter_acs;        // smacs
-    std::string exit_acs;         // rmacs
-    std::string enable_acs;       // enacs: sent once before the set is used
+    TermString enter_alternate;  // smcup
+    TermString exit_alternate;   // rmcup
+    TermString acsc_pairs;       // acsc: VT100 line-drawing pairs
+    TermString enter_acs;        // smacs
+    TermString exit_acs;         // rmacs
+    TermString enable_acs;       // enacs: sent once before the set is used
     bool alternate_scroll = false;  // DECSET 1007: the wheel sends Up and Down
     bool window_title = false;      // OSC 2 titles and the title stack (CSI 22 t, CSI 23 t)
     KeyStrings keys;
@@ -30,7 +30,7 @@ struct TermCaps {
 // cap without the delays terminfo asks of slow terminals ("$<2>", "$<5*/>"):
 // a terminal of today shows them as text. A "$<" that does not start a
 // well-formed delay stays, as the system library sends it.
-std::string WithoutPadding(std::string_view cap);
+TermString WithoutPadding(std::string_view cap);
 
 // What the terminal family of term has beyond terminfo's strings: the
 // alternate scroll mode and window titles. xterm_flag is terminfo's XT.
@@ -40,4 +40,4 @@ void SetFamilyFeatures(TermCaps& caps, std::string_view term, bool xterm_flag);
 // a one-line reason in error, when TERM is unset or names a terminal that
 // cannot address the cursor. A TERM the database does not know loads the
 // plain ANSI description with described = false.
-bool LoadTermCaps(const char* term, TermCaps& caps, std::string& error);
+bool LoadTermCaps(const char* term, TermCaps& caps, ByteSink& error);

@@ -1,12 +1,13 @@
 #include "host/term/terminal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
-#include <string>
+#include <span>
 
 #include <unistd.h>
 
+#include "pc/dos.h"
 #include "host/term/term_caps.h"
 #include "host/term/terminal_host.h"
 #include "host/term/tty.h"
@@ -16,18 +17,25 @@ namespace {
 
 constexpr int kMinCols = 80, kMinRows = 24, kMaxRows = 255;
 
-std::string ProgramName(int argc, char** argv)
+// A one-line reason why the program will not run here.
+using Refusal = ByteBuffer<1024>;
+
+std::string_view ProgramName(int argc, char** argv)
 {
     if (argc < 1 || argv[0] == nullptr)
         return "vtr";
-    const std::string path = argv[0];
+    const std::string_view path = argv[0];
     const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return slash == std::string_view::npos ? path : From(path, slash + 1);
 }
 
-int Refuse(const std::string& program, const std::string& reason)
+int Refuse(std::string_view program, std::string_view reason)
 {
-    std::fprintf(stderr, "%s: %s\n", ShownUtf8(program).c_str(), ShownUtf8(reason).c_str());
+    Refusal line;
+    AppendShownUtf8(line, program);
+    line += ": ";
+    AppendShownUtf8(line, reason);
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.Size()), line.View().data());
     return 1;
 }
 
@@ -39,13 +47,16 @@ bool NonEmptyEnv(const char* name)
 
 // The profile the user forced with VTR_DISPLAY, or the one the terminal's
 // colours suggest; nullptr with a reason when VTR_DISPLAY names none.
-const DisplayProfile* ChooseProfile(int colors, std::string& error)
+const DisplayProfile* ChooseProfile(int colors, Refusal& error)
 {
     if (NonEmptyEnv("VTR_DISPLAY")) {
-        const std::string forced = std::getenv("VTR_DISPLAY");
+        const std::string_view forced = std::getenv("VTR_DISPLAY");
         const DisplayProfile* profile = FindProfile(forced);
-        if (profile == nullptr)
-            error = "VTR_DISPLAY=\"" + forced + "\" is not one of mono, cga, ega, vga";
+        if (profile == nullptr) {
+            error += "VTR_DISPLAY=\"";
+            error += forced;
+            error += "\" is not one of mono, cga, ega, vga";
+        }
         return profile;
     }
     if (NonEmptyEnv("NO_COLOR"))
@@ -83,7 +94,7 @@ GlyphSet GlyphsFor(const TermCaps& caps, const char* term)
 {
     if (LocaleIsUtf8())
         return GlyphSet{};
-    return LineDrawingGlyphs(caps.acsc_pairs, caps.enter_acs, caps.exit_acs,
+    return LineDrawingGlyphs(caps.acsc_pairs.View(), caps.enter_acs.View(), caps.exit_acs.View(),
                              XtermAlike(term != nullptr ? term : ""));
 }
 
@@ -120,10 +131,9 @@ bool ScreenSize(int& cols, int& rows)
 
 bool StandardOutputIsTerminal() { return IsTerminal(STDOUT_FILENO); }
 
-int RunOnTerminal(int argc, char** argv, const TerminalOptions& options,
-                  const std::function<void(Pc&)>& body)
+int RunOnTerminal(int argc, char** argv, const TerminalOptions& options, void (*body)(Pc& pc))
 {
-    const std::string program = ProgramName(argc, argv);
+    const std::string_view program = ProgramName(argc, argv);
     if (!IsTerminal(STDOUT_FILENO))
         return Refuse(program, "standard output must be a terminal");
     const KeySource keys;
@@ -133,37 +143,39 @@ int RunOnTerminal(int argc, char** argv, const TerminalOptions& options,
     int cols = 0, rows = 0;
     if (!ScreenSize(cols, rows))
         return Refuse(program, "cannot read the terminal's size");
-    if (cols < kMinCols || rows < kMinRows)
-        return Refuse(program, "the terminal has " + std::to_string(cols) + "x" + std::to_string(rows) +
-                                   " cells; at least 80x24 are needed");
+    Refusal error;
+    if (cols < kMinCols || rows < kMinRows) {
+        error += "the terminal has ";
+        error.AppendNumber(cols);
+        error += 'x';
+        error.AppendNumber(rows);
+        error += " cells; at least 80x24 are needed";
+        return Refuse(program, error.View());
+    }
     const char* term = std::getenv("TERM");
-    TermCaps caps;
-    std::string error;
+    static TermCaps caps;
     if (!LoadTermCaps(term, caps, error))
-        return Refuse(program, error);
+        return Refuse(program, error.View());
     const DisplayProfile* profile = ChooseProfile(caps.colors, error);
     if (profile == nullptr)
-        return Refuse(program, error);
-    if (!caps.described)
-        std::fprintf(stderr, "%s: the terminal type \"%s\" is not in the terminfo database; "
+        return Refuse(program, error.View());
+    if (!caps.described) {
+        Refusal shown_program, shown_term;
+        AppendShownUtf8(shown_program, program);
+        AppendShownUtf8(shown_term, term);
+        std::fprintf(stderr, "%.*s: the terminal type \"%.*s\" is not in the terminfo database; "
                              "drawing it as a plain ANSI terminal of 8 colours\n",
-                     ShownUtf8(program).c_str(), ShownUtf8(term).c_str());
+                     static_cast<int>(shown_program.Size()), shown_program.View().data(),
+                     static_cast<int>(shown_term.Size()), shown_term.View().data());
+    }
 
     IgnoreFileSizeSignal();
     TerminalHost host(caps, options, ColorModeFor(*profile, caps.colors), GlyphsFor(caps, term),
                       cols, rows, keys.fd);
-    auto pc = std::make_unique<Pc>();
-    ResetPc(*pc, host, *profile, static_cast<Row>(std::min(rows, kMaxRows)));
-    for (int i = 1; i < argc; ++i)
-        pc->dos.args.emplace_back(argv[i]);
+    static Pc pc;
+    ResetPc(pc, host, *profile, static_cast<Row>(std::min(rows, kMaxRows)));
+    SetArgs(pc, std::span<char* const>(argv + std::min(argc, 1), argv + argc));
     if (const char* printer = std::getenv("VTRMAN_PRINTER"); printer != nullptr && *printer != '\0')
-        pc->dos.printer_path = printer;
-    RunResult result;
-    try {
-        result = RunProgram(*pc, [&] { body(*pc); });
-    } catch (...) {
-        host.Release(*pc);
-        throw;
-    }
-    return result.exit_code;
+        pc.dos.printer_path = printer;
+    return RunProgram(pc, [&] { body(pc); }).exit_code;
 }

@@ -2,8 +2,6 @@
 
 // Running a program on the real terminal: the host backend's entry point.
 
-#include <functional>
-
 #include "pc/pc.h"
 
 struct TerminalOptions {
@@ -20,8 +18,7 @@ struct TerminalOptions {
 // command line (argv[1..]) and printer target (VTRMAN_PRINTER), runs body on it
 // and restores the terminal. The display is taken over lazily. Returns the
 // program's exit status.
-int RunOnTerminal(int argc, char** argv, const TerminalOptions& options,
-                  const std::function<void(Pc&)>& body);
+int RunOnTerminal(int argc, char** argv, const TerminalOptions& options, void (*body)(Pc& pc));
 
 // Whether standard output is a terminal; when it is not, vtrman writes its
 // document as plain text.

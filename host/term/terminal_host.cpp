@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "pc/cp437.h"
+#include "pc/dos.h"
 #include "pc/keyboard.h"
 #include "host/term/tty.h"
 
@@ -66,53 +67,55 @@ TerminalHost::~TerminalHost()
 {
     if (taken_ && !released_) {
         FlushOutput(presenter);
-        WriteAll(kOut, GiveBackBytes());
+        WriteAll(kOut, GiveBackBytes().View());
         RestoreTtyModes();
         RemoveSignalHandlers();
     }
 }
 
-std::string GiveBackTerminalBytes(const TermCaps& caps, bool alternate_screen, bool title_pushed,
-                                  std::string_view exit_acs)
+TerminalBytes GiveBackTerminalBytes(const TermCaps& caps, bool alternate_screen, bool title_pushed,
+                                    std::string_view exit_acs)
 {
-    std::string bytes = "\x1b[m\x1b[r\x1b[?25h";
+    TerminalBytes bytes = "\x1b[m\x1b[r\x1b[?25h";
     bytes += exit_acs;
     if (alternate_screen && caps.alternate_scroll)
         bytes += "\x1b[?1007l";
     if (title_pushed)
         bytes += "\x1b[23;0t";
     if (alternate_screen)
-        bytes += caps.exit_alternate.empty() ? kFallbackExitAlternate : caps.exit_alternate;
+        bytes += caps.exit_alternate.Empty() ? kFallbackExitAlternate : caps.exit_alternate.View();
     return bytes;
 }
 
-std::string TerminalHost::GiveBackBytes() const
+TerminalBytes TerminalHost::GiveBackBytes() const
 {
     return GiveBackTerminalBytes(caps_, options_.alternate_screen, title_pushed_,
-                                 traits_.glyphs.utf8 ? std::string_view() : traits_.glyphs.exit_acs);
+                                 traits_.glyphs.utf8 ? std::string_view() : traits_.glyphs.exit_acs.View());
 }
 
 // The bytes that take the terminal over: at the start, and again after a
 // stop, when the title given back with the terminal is set once more.
-std::string TerminalHost::TakeBytes() const
+TerminalBytes TerminalHost::TakeBytes() const
 {
-    std::string take;
+    TerminalBytes take;
     if (options_.alternate_screen) {
-        take = caps_.enter_alternate.empty() ? kFallbackEnterAlternate : caps_.enter_alternate;
+        take = caps_.enter_alternate.Empty() ? kFallbackEnterAlternate : caps_.enter_alternate.View();
         // The wheel then sends Up and Down, and selecting text still works.
         if (caps_.alternate_scroll)
             take += "\x1b[?1007h";
     }
-    if (!traits_.glyphs.enter_acs.empty())
-        take += caps_.enable_acs;
-    if (title_pushed_)
-        take += "\x1b[22;0t" + TitleBytes(title_, traits_.glyphs.utf8);
+    if (!traits_.glyphs.enter_acs.Empty())
+        take += caps_.enable_acs.View();
+    if (title_pushed_) {
+        take += "\x1b[22;0t";
+        take += TitleBytes(title_.View(), traits_.glyphs.utf8).View();
+    }
     return take;
 }
 
 void TerminalHost::UpdateTerminalStrings()
 {
-    SetTerminalStrings(kOut, GiveBackBytes(), TakeBytes());
+    SetTerminalStrings(kOut, GiveBackBytes().View(), TakeBytes().View());
 }
 
 // Where the shell's prompt goes after a program that leaves its last screen:
@@ -123,14 +126,16 @@ static int RowAfterConsole(const Pc& pc)
     return pc.console.cursor_row + (pc.console.cursor_col > 1 ? 1 : 0);
 }
 
-std::string TerminalHost::ExitCursorBytes(const Pc& pc) const
+TerminalBytes TerminalHost::ExitCursorBytes(const Pc& pc) const
 {
+    TerminalBytes bytes;
     if (options_.alternate_screen)
-        return {};
+        return bytes;
     const int row = RowAfterConsole(pc);
-    if (row > presenter.term.rows)
-        return "\x1b[" + std::to_string(presenter.term.rows) + "H\n";
-    return "\x1b[" + std::to_string(row) + "H";
+    bytes += "\x1b[";
+    bytes.AppendNumber(std::min(row, presenter.term.rows));
+    bytes += row > presenter.term.rows ? "H\n" : "H";
+    return bytes;
 }
 
 // Keeps the place the signal handlers leave the cursor at in step with the
@@ -155,14 +160,15 @@ void TerminalHost::Activate(Pc& pc)
     pc.active = true;
     taken_ = true;
     SaveTtyModes(in_fd_);
-    const std::string take = TakeBytes();
+    const TerminalBytes take = TakeBytes();
     UpdateTerminalStrings();
     InstallSignalHandlers();
     TakeResize();
     EnterRawMode();
-    InitPresenter(presenter, traits_, pc.rows, [](std::string_view bytes) { WriteAll(kOut, bytes); });
+    InitPresenter(presenter, traits_, pc.rows,
+                  OutputSink{[](void*, std::string_view bytes) { WriteAll(kOut, bytes); }, nullptr});
     // Sent with the first screen, in one write.
-    presenter.out = take;
+    presenter.out += take.View();
 }
 
 void TerminalHost::Present(Pc& pc)
@@ -177,13 +183,13 @@ void TerminalHost::Present(Pc& pc)
     NoteExitCursor(pc);
 }
 
-void TerminalHost::ReadAvailable()
+void TerminalHost::ReadAvailable(Pc& pc)
 {
     pollfd fd{in_fd_, POLLIN, 0};
     while (pending_len_ < static_cast<int>(pending_.size()) && poll(&fd, 1, 0) > 0) {
         if ((fd.revents & POLLIN) == 0) {
             if (fd.revents & (POLLHUP | POLLERR | POLLNVAL))
-                throw ProgramExit{1};  // the terminal went away
+                EndProgram(pc, 1);  // the terminal went away
             return;
         }
         const ssize_t n = read(in_fd_, pending_.data() + pending_len_,
@@ -191,7 +197,7 @@ void TerminalHost::ReadAvailable()
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n <= 0)
-            throw ProgramExit{1};
+            EndProgram(pc, 1);
         pending_len_ += static_cast<int>(n);
         last_byte_ = Clock::now();
     }
@@ -239,7 +245,7 @@ void TerminalHost::PumpKeys(Pc& pc, int timeout_ms)
     const auto start = Clock::now();
     for (;;) {
         FollowResize(pc);
-        ReadAvailable();
+        ReadAvailable(pc);
         // Keys typed while the window is too small stay queued until it is
         // large again; Ctrl-C alone acts at once.
         DecodePending(pc);
@@ -267,7 +273,7 @@ bool TerminalHost::WaitForFdOrKey(Pc& pc, int fd, short events, int timeout_ms)
 {
     EnsureActive(pc);
     FollowResize(pc);
-    ReadAvailable();
+    ReadAvailable(pc);
     const int keys_before = pc.keys.count;
     DecodePending(pc);
     int wait = timeout_ms;
@@ -279,7 +285,7 @@ bool TerminalHost::WaitForFdOrKey(Pc& pc, int fd, short events, int timeout_ms)
     const int n = poll(fds.data(), fds.size(), wait);
     if (n > 0 && (fds[1].revents & POLLIN))
         FollowResize(pc);
-    ReadAvailable();
+    ReadAvailable(pc);
     DecodePending(pc);
     return fd >= 0 && n > 0 && fds[2].revents != 0;
 }
@@ -311,9 +317,13 @@ void TerminalHost::Sleep(Pc& pc, int ms)
 
 void TerminalHost::WritePlain(Pc&, std::string_view bytes)
 {
-    std::string text;
+    ByteBuffer<1024> text;
     for (const char c : bytes) {
         const auto b = static_cast<std::uint8_t>(c);
+        if (text.Size() + 4 > 1024) {
+            WriteAll(kOut, text.View());
+            text.Clear();
+        }
         if (b == '\r' || b == '\n' || b == 0x07)
             text += c;
         else if (traits_.glyphs.utf8)
@@ -321,7 +331,16 @@ void TerminalHost::WritePlain(Pc&, std::string_view bytes)
         else
             text += Cp437NearestAscii(b);
     }
-    WriteAll(kOut, text);
+    WriteAll(kOut, text.View());
+}
+
+// The program's one way out once the terminal is ours: the last frame is
+// shown, the terminal given back as it was found, and the process exits
+// with the code.
+void TerminalHost::End(Pc& pc, int code)
+{
+    FinishRun(pc);
+    std::exit(code);
 }
 
 void TerminalHost::Release(Pc& pc)
@@ -330,7 +349,9 @@ void TerminalHost::Release(Pc& pc)
         return;
     released_ = true;
     FlushOutput(presenter);
-    WriteAll(kOut, GiveBackBytes() + ExitCursorBytes(pc));
+    TerminalBytes bytes = GiveBackBytes();
+    bytes += ExitCursorBytes(pc).View();
+    WriteAll(kOut, bytes.View());
     RestoreTtyModes();
     RemoveSignalHandlers();
 }

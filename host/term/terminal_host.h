@@ -6,13 +6,16 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "pc/pc.h"
 #include "host/term/presenter.h"
 #include "host/term/term_caps.h"
 #include "host/term/terminal.h"
+
+// The bytes that give the terminal back or take it again: at most what the
+// signal handlers keep of them.
+using TerminalBytes = ByteBuffer<1024>;
 
 class TerminalHost : public Host {
 public:
@@ -30,6 +33,7 @@ public:
     void Sleep(Pc& pc, int ms) override;
     void WritePlain(Pc& pc, std::string_view bytes) override;
     void Release(Pc& pc) override;
+    [[noreturn]] void End(Pc& pc, int code) override;
 
     // Everything sent to the terminal while it was taken over, for reports
     // of bytes per key.
@@ -38,15 +42,15 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    void ReadAvailable();
+    void ReadAvailable(Pc& pc);
     void DecodePending(Pc& pc);
     int EscapeWaitLeft() const;
     void WaitForInput(Pc& pc, int timeout_ms);
-    std::string GiveBackBytes() const;
-    std::string TakeBytes() const;
+    TerminalBytes GiveBackBytes() const;
+    TerminalBytes TakeBytes() const;
     void UpdateTerminalStrings();
     void NoteExitCursor(const Pc& pc);
-    std::string ExitCursorBytes(const Pc& pc) const;
+    TerminalBytes ExitCursorBytes(const Pc& pc) const;
 
     // The window (terminal_window.cpp): its size and title.
     bool FollowResize(Pc& pc);
@@ -68,7 +72,7 @@ private:
     // and keys wait until the window is large enough again.
     bool too_small_ = false;
     bool title_pushed_ = false;  // the old title waits on the title stack
-    std::string title_;          // the title as the window was given it
+    ShortString title_;          // the title as the window was given it
     int exit_row_ = 0;
 };
 
@@ -81,12 +85,13 @@ void SettleResize();
 // left (exit_acs), the wheel's scroll mode undone, the title popped from the
 // title stack when title_pushed, and the main screen again when the program
 // ran on the alternate one.
-std::string GiveBackTerminalBytes(const TermCaps& caps, bool alternate_screen, bool title_pushed,
-                                  std::string_view exit_acs);
+TerminalBytes GiveBackTerminalBytes(const TermCaps& caps, bool alternate_screen, bool title_pushed,
+                                    std::string_view exit_acs);
 
 // OSC 2 with title (code page 437) in UTF-8 or, outside a UTF-8 locale, in
 // ASCII, control characters left out; empty when nothing of it is left.
-std::string TitleBytes(std::string_view title, bool utf8);
+using TitleText = ByteBuffer<1024>;
+TitleText TitleBytes(std::string_view title, bool utf8);
 
 // The wait after a lone ESC byte for the rest of a sequence: ESCDELAY in
 // milliseconds when it is a number from 0 to 10000, else 25.

@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <string>
 
 #include <poll.h>
 #include <unistd.h>
@@ -20,13 +19,17 @@ constexpr int kMinCols = 80, kMinRows = 24, kMaxRows = 255;
 constexpr int kResizeSettleMs = 40;
 
 // A line of the notice, centred on row and cut to the window's width.
-void AppendCentred(std::string& out, std::string_view text, int row, int cols)
+void AppendCentred(ByteSink& out, std::string_view text, int row, int cols)
 {
     if (row < 1)
         return;
-    text = text.substr(0, static_cast<std::size_t>(std::max(cols, 0)));
+    text = Head(text, static_cast<std::size_t>(std::max(cols, 0)));
     const int col = std::max(1, (cols - static_cast<int>(text.size())) / 2 + 1);
-    out += "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
+    out += "\x1b[";
+    out.AppendNumber(row);
+    out += ';';
+    out.AppendNumber(col);
+    out += 'H';
     out += text;
 }
 
@@ -48,9 +51,9 @@ void SettleResize()
     }
 }
 
-std::string TitleBytes(std::string_view title, bool utf8)
+TitleText TitleBytes(std::string_view title, bool utf8)
 {
-    std::string text;
+    TitleText text;
     for (const char c : title) {
         const auto b = static_cast<std::uint8_t>(c);
         if (b < 0x20 || b == 0x7F)
@@ -60,12 +63,15 @@ std::string TitleBytes(std::string_view title, bool utf8)
         else
             text += Cp437NearestAscii(b);
     }
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
+    std::string_view shown = text.View();
+    const auto first = shown.find_first_not_of(' ');
+    if (first == std::string_view::npos)
         return {};
-    text.erase(0, first);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return "\x1b]2;" + text + "\x07";
+    shown = Slice(shown, first, shown.find_last_not_of(' ') + 1 - first);
+    TitleText bytes = "\x1b]2;";
+    bytes += shown;
+    bytes += '\x07';
+    return bytes;
 }
 
 // Follows a change of the window's size, once a burst of them is over.
@@ -103,16 +109,23 @@ bool TerminalHost::FollowResize(Pc& pc)
 // what it needs.
 void TerminalHost::ShowSizeNotice(int cols, int rows)
 {
-    const std::string now = "Window " + std::to_string(cols) + "x" + std::to_string(rows);
-    const std::string needed = "needs at least " + std::to_string(kMinCols) + "x" + std::to_string(kMinRows);
-    std::string out = "\x1b[m\x1b[r\x1b[?25l\x1b[H\x1b[2J";
+    ByteBuffer<64> now = "Window ";
+    now.AppendNumber(cols);
+    now += 'x';
+    now.AppendNumber(rows);
+    ByteBuffer<32> needed = "needs at least ";
+    needed.AppendNumber(kMinCols);
+    needed += 'x';
+    needed.AppendNumber(kMinRows);
+    presenter.out += "\x1b[m\x1b[r\x1b[?25l\x1b[H\x1b[2J";
     if (rows >= 2) {
-        AppendCentred(out, now, rows / 2, cols);
-        AppendCentred(out, needed, rows / 2 + 1, cols);
+        AppendCentred(presenter.out, now.View(), rows / 2, cols);
+        AppendCentred(presenter.out, needed.View(), rows / 2 + 1, cols);
     } else {
-        AppendCentred(out, now + " " + needed, 1, cols);
+        now += ' ';
+        now += needed.View();
+        AppendCentred(presenter.out, now.View(), 1, cols);
     }
-    presenter.out += out;
     FlushOutput(presenter);
 }
 
@@ -124,10 +137,12 @@ void TerminalHost::SendTitle(Pc& pc)
     pc.window.title_changed = false;
     if (!caps_.window_title)
         return;
-    const std::string bytes = TitleBytes(pc.window.title, traits_.glyphs.utf8);
-    if (bytes.empty())
+    const TitleText bytes = TitleBytes(pc.window.title.View(), traits_.glyphs.utf8);
+    if (bytes.Empty())
         return;
-    presenter.out += title_pushed_ ? bytes : "\x1b[22;0t" + bytes;
+    if (!title_pushed_)
+        presenter.out += "\x1b[22;0t";
+    presenter.out += bytes.View();
     title_pushed_ = true;
     title_ = pc.window.title;
     UpdateTerminalStrings();

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "pc/types.h"
+
 namespace {
 
 constexpr unsigned kMagicShortNumbers = 0432;
@@ -191,7 +193,7 @@ bool LoadFromList(const char* list, const char* term, TerminfoEntry& e)
     std::string_view rest = list;
     for (;;) {
         const std::size_t colon = rest.find(':');
-        if (LoadFromDirectory(rest.substr(0, colon), term, e))
+        if (LoadFromDirectory(Head(rest, colon), term, e))
             return true;
         if (colon == std::string_view::npos)
             return false;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 
 namespace {
@@ -404,7 +405,7 @@ std::string_view ReplacedDirectory(const FileReplacement& r)
     const std::size_t slash = path.rfind('/');
     if (slash == std::string_view::npos)
         return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    return slash == 0 ? "/" : Head(path, slash);
 }
 
 const char* RefusalText(const FileReplacement& r)

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <string>
 
 #include "pc/keyboard.h"
 #include "pc/printer/printer.h"
@@ -145,7 +144,7 @@ PrintJobOutcome Failed(const ErrorCapture& c)
 // Starts /bin/sh -c command in a session of its own, away from the terminal:
 // the job on its standard input, standard output thrown away, standard
 // error into err_fd. Returns the process id or -1.
-pid_t StartCommand(const std::string& command, int job_fd, int err_fd)
+pid_t StartCommand(std::string_view command, int job_fd, int err_fd)
 {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;
@@ -177,9 +176,9 @@ pid_t StartCommand(const std::string& command, int job_fd, int err_fd)
     posix_spawnattr_setpgroup(&attr, 0);
 #endif
     posix_spawnattr_setflags(&attr, flags);
-    std::string shell_command = command;
-    std::array<char*, 4> argv = {const_cast<char*>("sh"), const_cast<char*>("-c"), shell_command.data(),
-                                 nullptr};
+    PathText shell_command = command;
+    std::array<char*, 4> argv = {const_cast<char*>("sh"), const_cast<char*>("-c"),
+                                 const_cast<char*>(shell_command.CStr()), nullptr};
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, "/bin/sh", &actions, &attr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -214,7 +213,7 @@ void TakeKeysThroughEsc(Pc& pc)
 }
 
 // Runs the command on the job in job_fd, from its start, and waits for its end.
-PrintJobOutcome RunJobCommand(Pc& pc, int job_fd, const std::string& command)
+PrintJobOutcome RunJobCommand(Pc& pc, int job_fd, std::string_view command)
 {
     ErrorCapture errors;
     std::array<int, 2> pipe_fds{};
@@ -285,16 +284,21 @@ void EndPrintCommand()
 int OpenJobSpool()
 {
     const char* tmp = std::getenv("TMPDIR");
-    const std::string dir = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
-    int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    PathText dir = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+    int fd = open(dir.CStr(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0)
         return fd;
     // A file system without unnamed files: a named one, gone from the
     // directory as soon as it is open.
-    std::string name = dir + "/vtrman-job-XXXXXX";
-    fd = mkostemp(name.data(), O_CLOEXEC);
+    PathText name = dir;
+    name += "/vtrman-job-XXXXXX";
+    if (dir.Cut() || name.Cut()) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    fd = mkostemp(const_cast<char*>(name.CStr()), O_CLOEXEC);
     if (fd >= 0)
-        unlink(name.c_str());
+        unlink(name.CStr());
     return fd;
 }
 
@@ -306,7 +310,7 @@ PrintJobOutcome SubmitPrintJob(Pc& pc, TextFile& f)
     const bool whole = f.fd >= 0 && !f.lost && LastIoError(pc) == 0;
     PrintJobOutcome outcome = Failed(ErrorCapture{});
     if (whole && lseek(f.fd, 0, SEEK_SET) == 0)
-        outcome = RunJobCommand(pc, f.fd, pc.dos.job_command);
+        outcome = RunJobCommand(pc, f.fd, pc.dos.job_command.View());
     CloseFile(pc, f);
     LastIoError(pc);
     return outcome;

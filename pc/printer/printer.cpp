@@ -8,7 +8,7 @@
 
 #include <array>
 #include <cerrno>
-#include <string>
+#include <cstring>
 
 #include "pc/bios.h"
 #include "pc/printer/print_job.h"
@@ -46,18 +46,18 @@ constexpr int kRetryMs = 20;
 
 // True when a file of this name could be created: its directory exists and
 // may be written.
-bool CanCreate(const std::string& path)
+bool CanCreate(std::string_view path)
 {
     std::array<char, 4096> dir{};
     const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
+    if (slash == std::string_view::npos) {
         dir[0] = '.';
     } else if (slash == 0) {
         dir[0] = '/';
     } else {
         if (slash >= dir.size())
             return false;
-        path.copy(dir.data(), slash);
+        std::memcpy(dir.data(), path.data(), slash);
     }
     struct stat st {};
     return stat(dir.data(), &st) == 0 && S_ISDIR(st.st_mode) &&
@@ -97,21 +97,21 @@ std::uint8_t BiosPrinterStatus(std::uint8_t lp_status, bool has_handshake_lines)
 std::uint8_t PrinterStatus(Pc& pc)
 {
     const char* path_list = CommandSearchPath();
-    const PrinterChoice choice = ChoosePrinter(pc.dos.printer_path, kDefaultPrinterDevice, path_list);
+    const PrinterChoice choice = ChoosePrinter(pc.dos.printer_path.View(), kDefaultPrinterDevice, path_list);
     switch (choice.kind) {
     case PrinterChoice::Kind::kNone:
         return kNotReady;
     case PrinterChoice::Kind::kCommand:
-        return CommandProgramFound(choice.target, path_list) ? kReady : kNotReady;
+        return CommandProgramFound(choice.target.View(), path_list) ? kReady : kNotReady;
     case PrinterChoice::Kind::kDevice:
         break;
     }
-    const std::string& path = choice.target;
+    PathText path = choice.target;
     // Non-blocking, so that a FIFO without a reader fails at once (ENXIO)
     // and a device never holds the status call up.
-    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = open(path.CStr(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return errno == ENOENT && !UnderDevices(path) && CanCreate(path) ? kReady : kNotReady;
+        return errno == ENOENT && !UnderDevices(path.View()) && CanCreate(path.View()) ? kReady : kNotReady;
     const std::uint8_t status = StatusOfOpenTarget(fd);
     close(fd);
     return status;
@@ -137,7 +137,7 @@ int OpenWithoutWaiting(const char* name, int flags)
 int OpenPrinter(Pc& pc, bool& is_job)
 {
     is_job = false;
-    const PrinterChoice choice = ChoosePrinter(pc.dos.printer_path, kDefaultPrinterDevice, CommandSearchPath());
+    PrinterChoice choice = ChoosePrinter(pc.dos.printer_path.View(), kDefaultPrinterDevice, CommandSearchPath());
     if (choice.kind == PrinterChoice::Kind::kNone) {
         errno = ENOENT;
         return -1;
@@ -147,8 +147,8 @@ int OpenPrinter(Pc& pc, bool& is_job)
         pc.dos.job_command = choice.target;
         return OpenJobSpool();
     }
-    const int create = UnderDevices(choice.target) ? 0 : O_CREAT;
-    return open(choice.target.c_str(), O_WRONLY | O_NONBLOCK | O_APPEND | O_NOCTTY | O_CLOEXEC | create,
+    const int create = UnderDevices(choice.target.View()) ? 0 : O_CREAT;
+    return open(choice.target.CStr(), O_WRONLY | O_NONBLOCK | O_APPEND | O_NOCTTY | O_CLOEXEC | create,
                 0666);
 }
 

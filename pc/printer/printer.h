@@ -4,7 +4,6 @@
 // VTRMAN_PRINTER, a print command ("|command"), or the default order.
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "pc/pc.h"
@@ -17,7 +16,7 @@ constexpr const char* kDefaultPrinterDevice = "/dev/lp0";
 struct PrinterChoice {
     enum class Kind { kNone, kDevice, kCommand };
     Kind kind = Kind::kNone;
-    std::string target;  // the path, or the command line for /bin/sh -c
+    PathText target;  // the path, or the command line for /bin/sh -c
 };
 
 // The printer named by configured (VTRMAN_PRINTER), or, when that is empty,
@@ -36,7 +35,7 @@ bool CommandProgramFound(std::string_view command, const char* path_list);
 // Whether the name path leads to, after its own symbolic links, stands in
 // /dev or below it, after the directories' links and "..": names there are
 // devices, opened but never created.
-bool UnderDevices(const std::string& path);
+bool UnderDevices(std::string_view path);
 
 // BIOS status byte of the printer target, as INT 17h AH=2 returns it in AH.
 std::uint8_t PrinterStatus(Pc& pc);

@@ -4,36 +4,38 @@
 #include <array>
 #include <climits>
 #include <cstdlib>
-#include <string>
 
 #include "pc/printer/printer.h"
 #include "pc/printer/shell_words.h"
 
 namespace {
 
-bool IsExecutableFile(const std::string& path)
+bool IsExecutableFile(PathText& path)
 {
     struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+    return !path.Cut() && stat(path.CStr(), &st) == 0 && S_ISREG(st.st_mode) &&
+           access(path.CStr(), X_OK) == 0;
 }
 
 // The name that path's symbolic links end at, whether or not a file is
 // there: a link elsewhere to a name under /dev leads to a device.
-std::string LinksEnd(std::string name)
+void LinksEnd(std::string_view path, PathText& name)
 {
+    name = path;
     constexpr int kMaxLinks = 40;  // as many as the system itself follows
     for (int links = 0; links < kMaxLinks; ++links) {
         std::array<char, PATH_MAX> text{};
-        const ssize_t n = readlink(name.c_str(), text.data(), text.size());
+        const ssize_t n = readlink(name.CStr(), text.data(), text.size());
         if (n <= 0 || static_cast<std::size_t>(n) >= text.size())
             break;
-        std::string next(text.data(), static_cast<std::size_t>(n));
-        const std::size_t slash = name.rfind('/');
-        if (next.front() != '/' && slash != std::string::npos)
-            next.insert(0, name, 0, slash + 1);
+        const std::string_view target(text.data(), static_cast<std::size_t>(n));
+        const std::size_t slash = name.View().rfind('/');
+        PathText next;
+        if (target.front() != '/' && slash != std::string_view::npos)
+            next = Head(name.View(), slash + 1);
+        next += target;
         name = next;
     }
-    return name;
 }
 
 }  // namespace
@@ -50,7 +52,7 @@ PrinterChoice ChoosePrinter(std::string_view configured, const char* default_dev
     if (!configured.empty()) {
         const bool command = configured.front() == '|';
         choice.kind = command ? PrinterChoice::Kind::kCommand : PrinterChoice::Kind::kDevice;
-        choice.target = command ? configured.substr(1) : configured;
+        choice.target = command ? From(configured, 1) : configured;
         return choice;
     }
     struct stat st {};
@@ -75,14 +77,19 @@ bool CommandProgramFound(std::string_view command, const char* path_list)
     if (first.kind != ShellProgram::Kind::kProgram)
         return first.kind == ShellProgram::Kind::kShell;
     const std::string_view word = first.Name();
-    if (word.find('/') != std::string_view::npos)
-        return IsExecutableFile(std::string(word));
+    PathText candidate;
+    if (word.find('/') != std::string_view::npos) {
+        candidate = word;
+        return IsExecutableFile(candidate);
+    }
     std::string_view dirs = path_list != nullptr ? path_list : "";
     for (;;) {
         const std::size_t colon = dirs.find(':');
-        const std::string_view dir = dirs.substr(0, colon);
+        const std::string_view dir = Head(dirs, colon);
         // An empty entry is the current directory, as the shell takes it.
-        const std::string candidate = (dir.empty() ? std::string(".") : std::string(dir)) + "/" + std::string(word);
+        candidate = dir.empty() ? std::string_view(".") : dir;
+        candidate += '/';
+        candidate += word;
         if (IsExecutableFile(candidate))
             return true;
         if (colon == std::string_view::npos)
@@ -91,13 +98,15 @@ bool CommandProgramFound(std::string_view command, const char* path_list)
     }
 }
 
-bool UnderDevices(const std::string& path)
+bool UnderDevices(std::string_view path)
 {
-    const std::string name = LinksEnd(path);
-    const std::size_t slash = name.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+    PathText name;
+    LinksEnd(path, name);
+    const std::string_view end = name.View();
+    const std::size_t slash = end.rfind('/');
+    PathText dir = slash == std::string_view::npos ? "." : slash == 0 ? "/" : Head(end, slash);
     std::array<char, PATH_MAX> real{};
-    if (realpath(dir.c_str(), real.data()) == nullptr)
+    if (dir.Cut() || realpath(dir.CStr(), real.data()) == nullptr)
         return false;
     const std::string_view r(real.data());
     return r == "/dev" || r.rfind("/dev/", 0) == 0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "pc/types.h"
+
 namespace {
 
 constexpr std::string_view kBlanks = " \t\n";
@@ -147,7 +149,7 @@ ShellProgram FirstProgram(std::string_view command)
         // After exec a NAME=value is the program's name.
         if (w.assignment && !after_exec) {
             // A PATH of its own may change where the program is found.
-            if (w.View().starts_with("PATH="))
+            if (StartsWith(w.View(), "PATH="))
                 return ShellDecides();
             continue;
         }

@@ -111,14 +111,18 @@ void KeyEcho(Pc& pc)
     }
 }
 
+// The demonstration the command line asked for.
+std::string_view g_mode;
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const std::string_view mode = argc > 1 ? argv[1] : "";
+    g_mode = argc > 1 ? argv[1] : "";
     TerminalOptions options;
-    options.alternate_screen = mode == "--alt";
-    return RunOnTerminal(argc, argv, options, [mode](Pc& pc) {
+    options.alternate_screen = g_mode == "--alt";
+    return RunOnTerminal(argc, argv, options, [](Pc& pc) {
+        const std::string_view mode = g_mode;
         if (mode == "--plain") {
             ConsoleOutLine(pc, "Plain \x01 line");
             return;

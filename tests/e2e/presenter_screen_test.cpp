@@ -68,9 +68,11 @@ protected:
         vterm_screen_enable_altscreen(screen, 1);
         vterm_screen_reset(screen, 1);
         m.pc.bios.blink = false;  // bit 7: bright backgrounds, as the viewer runs
-        InitPresenter(p, GetParam(), kRows, [this](std::string_view bytes) {
-            vterm_input_write(vt, bytes.data(), bytes.size());
-        });
+        InitPresenter(p, GetParam(), kRows, OutputSink{[](void* terminal, std::string_view bytes) {
+                                                            vterm_input_write(static_cast<VTerm*>(terminal),
+                                                                              bytes.data(), bytes.size());
+                                                        },
+                                                        vt});
     }
     void TearDown() override { vterm_free(vt); }
 

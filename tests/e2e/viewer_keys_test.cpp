@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -26,7 +27,11 @@ struct ScratchDir {
         char tmpl[] = "/tmp/vtrman-e2e-XXXXXX";
         path = mkdtemp(tmpl);
     }
-    ~ScratchDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+    ~ScratchDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
 };
 
 void WriteFile(const std::string& path, const std::string& bytes)

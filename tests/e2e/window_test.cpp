@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -23,7 +24,11 @@ struct ScratchDir {
         char tmpl[] = "/tmp/vtrman-window-XXXXXX";
         path = mkdtemp(tmpl);
     }
-    ~ScratchDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+    ~ScratchDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
 };
 
 // Binds document into a copy of the empty viewer; returns the program's path.

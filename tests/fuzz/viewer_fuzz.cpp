@@ -30,6 +30,7 @@
 #include "host/headless.h"
 #include "pc/toolkit.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "pc/dos.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -105,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Pc& pc = machine->pc;
     pc.dos.printer_path = PrinterTargetOf(options);
     if (has_argument)
-        pc.dos.args = {std::string(argument)};
+        SetArgs(pc, std::array<std::string_view, 1>{argument});
     QueueFuzzKeys(machine->host, keys, true);
     const auto video_before = std::make_unique<VideoMemory>(pc.video);
 

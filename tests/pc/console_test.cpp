@@ -143,7 +143,7 @@ TEST(Keyboard, ExtendedKeysComeAsZeroThenScanCode)
     EXPECT_TRUE(KeyWaiting(m.pc));
     EXPECT_EQ(ReadKeyChar(m.pc), scan::kPgDn);
     EXPECT_FALSE(KeyWaiting(m.pc));
-    EXPECT_THROW(ReadKeyChar(m.pc), KeysExhausted);
+    EXPECT_TRUE(RunProgram(m.pc, [&] { ReadKeyChar(m.pc); }).keys_exhausted);
 }
 
 TEST(Keyboard, KeysArriveAfterPollsAndStayQueuedThroughPauses)

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -50,7 +51,7 @@ TEST(UpperChar, OnlyAsciiLetters)
 TEST(CommandLine, WordsSplitAtBlanks)
 {
     HeadlessPc m;
-    m.pc.dos.args = {"1 2", "x\ty"};
+    SetArgs(m.pc, std::array<const char*, 2>{"1 2", "x\ty"});
     EXPECT_EQ(ArgCount(m.pc), 4);
     EXPECT_EQ(ArgText(m.pc, 2).View(), "2");
     EXPECT_EQ(ArgText(m.pc, 4).View(), "y");

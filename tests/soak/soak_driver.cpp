@@ -155,7 +155,7 @@ void SoakHost::PumpKeys(Pc& pc, int timeout_ms)
     std::erase_if(script, [](const Burst& b) { return b.polls_before >= 0; });
     if (keys_left_ <= 0) {
         alarm(0);
-        throw KeysExhausted{};
+        LeaveRun(pc, RunResult{-1, true});
     }
     const std::uint16_t key = NextKey(pc);
     script.push_back(Burst{{key}, -1});
@@ -313,7 +313,7 @@ void SoakHost::PlanFindField()
 // A page length typed over the field, or Enter on what it shows; a refused
 // one opens the field again, showing 66 for a text that is no number and
 // the number itself otherwise.
-void SoakHost::PlanPageLengthField(const Pc& pc)
+void SoakHost::PlanPageLengthField(Pc& pc)
 {
     if (last_.asking != Asking::kPageLengthField)
         page_field_shown_ = FormatInteger(viewer_->PageLength, 0).View();
@@ -375,12 +375,12 @@ void SoakHost::PlanYesNo(const std::string& question)
     output_key_ = question == "Send standard Epson printer codes" || (goes_on && answer == 'Y');
 }
 
-void SoakHost::Fail(const Pc& pc, const std::string& what) const
+void SoakHost::Fail(Pc& pc, const std::string& what)
 {
-    std::string text = what + "\nafter " + std::to_string(counts_.keys) + " keys; the last ones:";
+    failure = what + "\nafter " + std::to_string(counts_.keys) + " keys; the last ones:";
     for (const std::string& k : recent_)
-        text += "\n  " + k;
-    text += "\nscreen:\n" + ScreenDump(pc);
+        failure += "\n  " + k;
+    failure += "\nscreen:\n" + ScreenDump(pc);
     alarm(0);
-    throw SoakFailure{text};
+    LeaveRun(pc, RunResult{-1, false});
 }

@@ -49,8 +49,8 @@ struct Situation {
 
 class SoakHost : public HeadlessHost {
 public:
-    // keys_left is the run's budget: at 0 the next wait ends the run with
-    // KeysExhausted. on_key is called with the running key count.
+    // keys_left is the run's budget: at 0 the next wait ends the run as one
+    // whose keys ran out. on_key is called with the running key count.
     SoakHost(const DocumentModel& model, std::mt19937& rng, long& keys_left, SoakCounts& counts,
              std::function<void(long)> on_key);
     void Attach(const Viewer& v) { viewer_ = &v; }
@@ -64,13 +64,15 @@ private:
     void Plan(Pc& pc, const Situation& s);
     void PlanKeyLoop(Pc& pc);
     void PlanFindField();
-    void PlanPageLengthField(const Pc& pc);
+    void PlanPageLengthField(Pc& pc);
     void PlanFileNameField();
     void PlanChoice(char a, char b, int a_percent, int b_percent);
     void PlanYesNo(const std::string& question);
     void Type(std::string_view text);
     void Count();
-    [[noreturn]] void Fail(const Pc& pc, const std::string& what) const;
+    // Notes the failure with the recent keys and the screen, and ends the
+    // run (the viewer code it returns through is built without unwinding).
+    [[noreturn]] void Fail(Pc& pc, const std::string& what);
     int Percent() { return static_cast<int>(rng_() % 100); }
     std::uint32_t Below(std::uint32_t n) { return rng_() % n; }
 
@@ -89,4 +91,7 @@ private:
     bool output_key_ = false;       // the plan's last key may start output: a key may follow it
     long polls_since_wait_ = 0;
     std::deque<std::string> recent_;  // the last keys and what they answered, for a failure
+
+public:
+    std::string failure;  // why the run was ended, or empty
 };

@@ -22,6 +22,7 @@
 #include "tests/soak/soak_documents.h"
 #include "tests/soak/soak_driver.h"
 #include "binder/document_findings.h"
+#include "pc/dos.h"
 #include "viewer/viewer.h"
 
 namespace fs = std::filesystem;
@@ -185,7 +186,7 @@ bool SoakDocument(const char* name, const std::string& text, const Options& o)
             const RunSetup setup = ChooseSetup(rng);
             auto m = std::make_unique<Machine>(SoakHost(model, rng, keys_left, counts, on_key));
             ResetPc(m->pc, m->host, *setup.profile, setup.rows);
-            m->pc.dos.args = setup.args;
+            SetArgs(m->pc, setup.args);
             DocumentFlags flags{};
             auto v = std::make_unique<Viewer>();
             v->pc = &m->pc;
@@ -197,6 +198,8 @@ bool SoakDocument(const char* name, const std::string& text, const Options& o)
                 RunViewer(*v);
             });
             ++runs;
+            if (!m->host.failure.empty())
+                throw SoakFailure{m->host.failure};
             if (!r.keys_exhausted && r.exit_code != 0)
                 throw SoakFailure{"the viewer ended with exit code " + std::to_string(r.exit_code)};
         }

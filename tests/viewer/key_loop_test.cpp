@@ -111,7 +111,7 @@ TEST(GetKey, WaitsThroughTheIdleCall)
     ASSERT_TRUE(f.Run().keys_exhausted);
     f.host().Type("x");
     EXPECT_EQ(GetKey(*f.v), 'x');
-    EXPECT_THROW(GetKey(*f.v), KeysExhausted);
+    EXPECT_TRUE(RunProgram(f.pc(), [&] { GetKey(*f.v); }).keys_exhausted);
 }
 
 }  // namespace

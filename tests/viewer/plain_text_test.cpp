@@ -10,7 +10,12 @@ std::string Plain(std::string_view document, bool utf8 = true)
 {
     auto d = std::make_unique<DocumentImage>();
     FillDocumentImage(*d, document);
-    return DocumentAsPlainText(*d, utf8);
+    std::string text;
+    ByteBuffer<256> out;
+    out.SetSpill([](void* to, std::string_view bytes) { static_cast<std::string*>(to)->append(bytes); }, &text);
+    AppendDocumentAsPlainText(out, *d, utf8);
+    out.SpillAll();
+    return text;
 }
 
 TEST(PlainText, TitleThenLinesWithoutCodesOrMarkers)

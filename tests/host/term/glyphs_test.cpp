@@ -27,10 +27,10 @@ TEST(LineDrawing, CoversExactlyTheBoxDrawingGlyphs)
 
 std::string Shown(const GlyphSet& set, std::string_view bytes, int acs_state = -1)
 {
-    std::string out;
+    ByteBuffer<1024> out;
     for (const char c : bytes)
         AppendTerminalGlyph(out, set, acs_state, static_cast<std::uint8_t>(c));
-    return out;
+    return std::string(out.View());
 }
 
 struct SetCase {

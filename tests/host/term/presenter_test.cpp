@@ -14,7 +14,11 @@ class PresenterTest : public testing::Test {
 protected:
     void Start(TerminalTraits traits = {})
     {
-        InitPresenter(p, traits, m.pc.rows, [this](std::string_view bytes) { sent += bytes; });
+        InitPresenter(p, traits, m.pc.rows,
+                      OutputSink{[](void* test, std::string_view bytes) {
+                                     static_cast<PresenterTest*>(test)->sent += bytes;
+                                 },
+                                 this});
     }
     // One update; returns exactly the bytes the terminal got.
     std::string Update()
@@ -370,7 +374,8 @@ TEST_F(PresenterTest, AfterInvalidationTheTerminalStateIsSentAgain)
 TEST_F(PresenterTest, BytesSentCountsEverythingTheSinkGot)
 {
     std::size_t total = 0;
-    InitPresenter(p, {}, 25, [&total](std::string_view b) { total += b.size(); });
+    InitPresenter(p, {}, 25, OutputSink{[](void* n, std::string_view b) { *static_cast<std::size_t*>(n) += b.size(); },
+                                        &total});
     WriteAt(m.pc, 1, 1, 0x1F, "abc");
     PresentScreen(p, m.pc);
     WriteAt(m.pc, 1, 2, 0x2E, "def");

@@ -8,9 +8,9 @@ namespace {
 
 std::string Sgr(Attr attr, ColorMode mode, bool blink)
 {
-    std::string out;
+    ByteBuffer<64> out;
     AppendSgr(out, nullptr, RenditionOf(attr, mode, blink));
-    return out;
+    return std::string(out.View());
 }
 
 struct SgrCase {
@@ -58,20 +58,20 @@ TEST(Rendition, ChangesSendOnlyWhatDiffers)
     const Rendition grey = RenditionOf(0x07, ColorMode::kColor16, true);
     const Rendition white_on_blue = RenditionOf(0x1F, ColorMode::kColor16, true);
     const Rendition blinking = RenditionOf(0x9F, ColorMode::kColor16, true);
-    std::string out;
+    ByteBuffer<64> out;
     AppendSgr(out, &grey, white_on_blue);
-    EXPECT_EQ(out, "\x1b[97;44m");
-    out.clear();
+    EXPECT_EQ(out.View(), "\x1b[97;44m");
+    out.Clear();
     AppendSgr(out, &white_on_blue, blinking);
-    EXPECT_EQ(out, "\x1b[5m");
-    out.clear();
+    EXPECT_EQ(out.View(), "\x1b[5m");
+    out.Clear();
     AppendSgr(out, &blinking, blinking);
-    EXPECT_EQ(out, "");
+    EXPECT_EQ(out.View(), "");
     const Rendition bold = RenditionOf(0x0F, ColorMode::kMono, true);
     const Rendition plain = RenditionOf(0x07, ColorMode::kMono, true);
-    out.clear();
+    out.Clear();
     AppendSgr(out, &bold, plain);
-    EXPECT_EQ(out, "\x1b[m") << "a reset is shorter than 22";
+    EXPECT_EQ(out.View(), "\x1b[m") << "a reset is shorter than 22";
 }
 
 }  // namespace

@@ -296,14 +296,17 @@ TEST_F(TerminfoTest, SentStringsLeaveOutDelaysAsTheSystemLibraryDoes)
                 continue;
             const std::string term = leaf.path().filename().string();
             TermCaps caps;
-            std::string error;
+            ByteBuffer<1024> error;
             int status = 0;
             if (!LoadTermCaps(term.c_str(), caps, error) || !caps.described ||
                 setupterm(term.c_str(), -1, &status) != OK)
                 continue;
-            const std::pair<const char*, const std::string&> sent[] = {
-                {"smcup", caps.enter_alternate}, {"rmcup", caps.exit_alternate}, {"smacs", caps.enter_acs},
-                {"rmacs", caps.exit_acs},        {"enacs", caps.enable_acs},
+            const std::pair<const char*, std::string> sent[] = {
+                {"smcup", std::string(caps.enter_alternate.View())},
+                {"rmcup", std::string(caps.exit_alternate.View())},
+                {"smacs", std::string(caps.enter_acs.View())},
+                {"rmacs", std::string(caps.exit_acs.View())},
+                {"enacs", std::string(caps.enable_acs.View())},
             };
             for (const auto& [name, ours] : sent) {
                 EXPECT_EQ(ours, LibrarySends(name)) << leaf.path() << ' ' << name;
