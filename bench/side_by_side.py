@@ -207,11 +207,18 @@ class Session:
         return self.settle(quiet_ms, t)
 
     def sleeping(self):
-        try:
-            with open(f"/proc/{self.pid}/wchan") as f:
-                return "nanosleep" in f.read()
-        except OSError:
-            return False
+        # A long pause is slept in slices, so one look may fall between two
+        # of them: the program counts as pausing when any of a few looks a
+        # millisecond apart finds it in nanosleep.
+        for _ in range(5):
+            try:
+                with open(f"/proc/{self.pid}/wchan") as f:
+                    if "nanosleep" in f.read():
+                        return True
+            except OSError:
+                return False
+            time.sleep(0.001)
+        return False
 
     def peak_rss_kb(self):
         """The high-water mark of the program's resident memory. (wait4's
