@@ -19,23 +19,6 @@ const std::string kGuide =
     "## Install\n\nHow to install.\n\n### From source\n\nBuild it.\n\n### From packages\n\nUse apt.\n\n"
     "## Use\n\nRun it \xE2\x80\x94 and read.\n";
 
-int Bind(const std::vector<std::string>& argv)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
 // A README bound with --markdown: the contents page first, digits down the
 // menus to each heading, Alt-0 back to the contents, Alt-digits to its
 // choices.
@@ -46,7 +29,7 @@ TEST(MarkdownE2e, TheContentsAndMenusLeadToEachSection)
     const fs::path dir = tmpl;
     std::ofstream(dir / "README.md", std::ios::binary) << kGuide;
     const std::string program = (dir / "guide").string();
-    ASSERT_EQ(Bind({VTR_BUILD_DIR "/vtrbind", "--viewer", VTR_BUILD_DIR "/vtrman-empty", "--markdown",
+    ASSERT_EQ(RunToEnd({VTR_BUILD_DIR "/vtrbind", "--viewer", VTR_BUILD_DIR "/vtrman-empty", "--markdown",
                     (dir / "README.md").string(), program}),
               0);
     PtySession s({program}, 80, 25);

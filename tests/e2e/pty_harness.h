@@ -150,3 +150,7 @@ bool HasForeground(const CellInfo& c, int pc);
 // The glyphs of n cells of a row from column from (rows hold multi-byte
 // glyphs, so byte offsets into RowText would not be columns).
 std::string Cells(const PtySession& s, int row, int from, int n);
+
+// Runs a program (argv[0] a path) outside the pseudo-terminal to its end;
+// returns its exit status, or -1.
+int RunToEnd(const std::vector<std::string>& argv);

@@ -60,24 +60,6 @@ int Ansi(int pc)
                                          << "' has fg " << c.fg << " bg " << c.bg;
 }
 
-// Runs a program to its end; returns its exit status, or -1.
-int RunToEnd(const std::vector<std::string>& argv)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
 class VtrbindE2e : public ::testing::Test {
 protected:
     void SetUp() override
